@@ -5,10 +5,12 @@ set -euo pipefail
 
 PACKAGES=(
   cmake g++ ninja-build pkg-config ccache
-  qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-svg-dev libqt6svg6 qt6-translations-l10n libgl-dev
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-charts-dev qt6-svg-dev libqt6svg6 qt6-translations-l10n libgl-dev
   libsqlcipher-dev sqlcipher
   fonts-wine fonts-liberation2 fonts-urw-base35 fontconfig
   xvfb xauth
+  libarchive-dev poppler-utils
+  desktop-file-utils appstream dpkg-dev file
 )
 # The sanitizer build uses g++'s own runtimes; only the fuzzer needs clang and its libFuzzer.
 if [[ "${FUZZ:-0}" == 1 ]]; then
