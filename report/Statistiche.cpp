@@ -1,5 +1,7 @@
 #include "report/Statistiche.h"
 
+#include "data/Convert.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -8,10 +10,6 @@
 
 namespace
 {
-
-// Value columns Val01 ... Val10 and time columns ORACont01 ... sit at 3 + 2k and 2 + 2k of a row.
-constexpr int PrimaOra = 2;
-constexpr int PrimoValore = 3;
 
 bool Intero(const QString& testo, int& numero)
 {
@@ -137,9 +135,9 @@ std::vector<TMisurazione> Misurazioni(const LetturaArchivi::TRigaArchivio& riga)
 {
     std::vector<TMisurazione> misurazioni;
     for (int k = 0; k < ControlliPerRiga; ++k) {
-        const QVariant& valore = riga.Valori.at(PrimoValore + 2 * k);
+        const QVariant& valore = riga.Valori.at(ColonnaValore(k));
         if (!valore.isNull())
-            misurazioni.push_back({k, riga.Valori.at(PrimaOra + 2 * k).toTime(), valore.toDouble()});
+            misurazioni.push_back({k, riga.Valori.at(ColonnaOra(k)).toTime(), valore.toDouble()});
     }
     return misurazioni;
 }
@@ -201,4 +199,90 @@ QString TestoCifra(const std::optional<double>& valore, int decimali, const QLoc
     QLocale numeri = locale;
     numeri.setNumberOptions(QLocale::OmitGroupSeparator);
     return numeri.toString(*valore, 'f', decimali);
+}
+
+namespace
+{
+
+QString Conteggio(int n, const QLocale& locale)
+{
+    return locale.toString(n);
+}
+
+} // namespace
+
+QList<TVoce> VociCifre(const TRiepilogo& r, const QLocale& locale)
+{
+    const auto cifra = [&](const std::optional<double>& v) { return TestoCifra(v, 1, locale); };
+    const QString hba1c =
+        !r.HbA1c
+            ? QStringLiteral("dati insufficienti (servono almeno %1 giorni)").arg(GiorniMinimiHbA1c)
+            : QStringLiteral("%1% - %2 mmol/mol").arg(cifra(r.HbA1c), Conteggio(*r.HbA1cMmolMol, locale));
+    QList<TVoce> voci = {
+        {QStringLiteral("Giorni con misurazioni"),
+         QStringLiteral("%1 / %2").arg(Conteggio(r.GiorniConMisurazioni, locale),
+                                       Conteggio(r.GiorniPeriodo, locale))},
+        {QStringLiteral("Misurazioni"), Conteggio(r.Misurazioni(), locale)},
+        {QStringLiteral("Media al giorno"), cifra(r.MediaAlGiorno)},
+        {QStringLiteral("Media"), cifra(r.Tutte.Media)},
+        {QStringLiteral("Deviazione standard"), cifra(r.Tutte.DS)},
+        {QStringLiteral("Coefficiente di variazione"),
+         (r.CV ? cifra(r.CV) + u'%' : QStringLiteral("-")) + QStringLiteral(" (obiettivo \u2264 36%)")},
+        {QStringLiteral("Mediana"), cifra(r.Mediana)},
+        {QStringLiteral("Minimo"), cifra(r.Tutte.Minimo)},
+        {QStringLiteral("Massimo"), cifra(r.Tutte.Massimo)},
+        {QStringLiteral("Ipoglicemie"),
+         QStringLiteral("%1 in %2 %3")
+             .arg(Conteggio(r.Ipoglicemie, locale), Conteggio(r.GiorniIpoglicemia, locale),
+                  r.GiorniIpoglicemia == 1 ? QStringLiteral("giorno") : QStringLiteral("giorni"))},
+        {QStringLiteral("HbA1c stimata (ADAG)"), hba1c}};
+    if (r.Misurazioni() == 0)
+        for (TVoce& voce : voci)
+            voce.Valore = QStringLiteral("-");
+    return voci;
+}
+
+QList<TVoce> VociFasce(const TRiepilogo& r, const QLocale& locale)
+{
+    QList<TVoce> voci;
+    for (int f = 0; f < NumeroFasce; ++f) {
+        const TFascia fascia = TFascia(f);
+        const QString valore = r.Misurazioni() == 0 ? QStringLiteral("-")
+                                                    : QStringLiteral("%1% (%2)")
+                                                          .arg(TestoCifra(r.PercFascia(fascia), 1, locale),
+                                                               Conteggio(r.Fasce[size_t(f)], locale));
+        voci.append({EtichettaFascia(fascia, r.Obiettivo), valore});
+    }
+    return voci;
+}
+
+QStringList IntestazioneMomenti()
+{
+    return {QStringLiteral("Momento"),
+            QStringLiteral("N"),
+            QStringLiteral("Media"),
+            QStringLiteral("DS"),
+            QStringLiteral("Min"),
+            QStringLiteral("Max"),
+            QStringLiteral("% nell'obiettivo")};
+}
+
+QStringList VociMomento(const TRiepilogo& r, int momento, const QLocale& locale)
+{
+    const TSintesi& s = r.Momenti[size_t(momento)];
+    return {NomeMomento(momento),
+            r.Misurazioni() == 0 ? QStringLiteral("-") : Conteggio(s.N, locale),
+            TestoCifra(s.Media, 1, locale),
+            TestoCifra(s.DS, 1, locale),
+            TestoCifra(s.Minimo, 1, locale),
+            TestoCifra(s.Massimo, 1, locale),
+            TestoCifra(s.PercObiettivo, 1, locale)};
+}
+
+QString TitoloRiepilogo(QDate dal, QDate al, const TObiettivo& obiettivo, const QLocale& locale)
+{
+    return QStringLiteral("Riepilogo Glicemico - dal %1 al %2 - Obiettivo %3-%4 mg/dL")
+        .arg(DateText(dal, locale), DateText(al, locale))
+        .arg(obiettivo.Min)
+        .arg(obiettivo.Max);
 }

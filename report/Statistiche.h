@@ -41,10 +41,20 @@ QString EtichettaFascia(TFascia fascia, const TObiettivo& obiettivo);
 inline constexpr int NumeroMomenti = 6;
 inline constexpr int ControlliPerRiga = 10;
 QString NomeMomento(int momento);
+// The moment of a check, both counted from 0.
 inline int MomentoDi(int controllo)
 {
     return controllo < 5 ? controllo : 5;
-} // controllo from 0
+}
+// Where the time and the value of a check (0 to 9) sit among a row's values.
+inline int ColonnaOra(int controllo)
+{
+    return 2 + 2 * controllo;
+}
+inline int ColonnaValore(int controllo)
+{
+    return 3 + 2 * controllo;
+}
 
 // A check with a value; a check with a time and no value is no reading.
 struct TMisurazione {
@@ -87,3 +97,21 @@ TRiepilogo CalcolaRiepilogo(const std::vector<LetturaArchivi::TRigaArchivio>& ri
 
 // A figure in the locale with the given decimals, "-" when there is none.
 QString TestoCifra(const std::optional<double>& valore, int decimali = 1, const QLocale& locale = QLocale());
+
+// The texts the window and the document show, in the user's locale.
+struct TVoce {
+    QString Etichetta;
+    QString Valore;
+};
+inline constexpr char16_t NotaFasce[] = u"Percentuali sul numero di misurazioni, non sul tempo";
+inline constexpr char16_t NessunaMisurazione[] = u"Nessuna misurazione nel periodo";
+
+// "Giorni con misurazioni" ... "HbA1c stimata (ADAG)"; every value "-" when there is no reading.
+QList<TVoce> VociCifre(const TRiepilogo& r, const QLocale& locale = QLocale());
+// The five bands: "12,5% (3)".
+QList<TVoce> VociFasce(const TRiepilogo& r, const QLocale& locale = QLocale());
+// Column titles of the per-moment table, then one row of texts per moment.
+QStringList IntestazioneMomenti();
+QStringList VociMomento(const TRiepilogo& r, int momento, const QLocale& locale = QLocale());
+// "Riepilogo Glicemico - dal <dal> al <al> - Obiettivo <low>-<high> mg/dL"
+QString TitoloRiepilogo(QDate dal, QDate al, const TObiettivo& obiettivo, const QLocale& locale = QLocale());
