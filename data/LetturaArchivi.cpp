@@ -50,15 +50,12 @@ void ControllaColonne(const EngineStore::TConnection& connessione)
     }
 }
 
-void LeggiArchivio(const QString& archivio, const QString& percorso, const QStringList& passwords, QDate dal,
-                   QDate al, std::vector<TRigaArchivio>& righe)
+void LeggiArchivio(const QString& archivio, const EngineStore::TConnection& connessione, QDate dal, QDate al,
+                   std::vector<TRigaArchivio>& righe)
 {
-    const std::shared_ptr<EngineStore::TConnection> connessione =
-        EngineStore::TConnection::Open(percorso, passwords);
-    ControllaColonne(*connessione);
-    EngineStore::TStmt select(*connessione, u"SELECT _rowid_, " + EngineStore::ColumnList(Diario()) +
-                                                u" FROM TableRows WHERE \"Data\" >= ? AND \"Data\" <= ?"
-                                                u" ORDER BY \"Data\", _rowid_");
+    EngineStore::TStmt select(connessione, u"SELECT _rowid_, " + EngineStore::ColumnList(Diario()) +
+                                               u" FROM TableRows WHERE \"Data\" >= ? AND \"Data\" <= ?"
+                                               u" ORDER BY \"Data\", _rowid_");
     select.Bind(1, dal, TFieldType::Date);
     select.Bind(2, al, TFieldType::Date);
     EngineStore::TRow celle;
@@ -106,33 +103,59 @@ QString NomeTabella(const QString& nome)
 TLettura LeggiArchivi(const QString& cartellaDati, const QString& tabella, const QStringList& passwords,
                       QDate dal, QDate al)
 {
+    return TArchivi().Leggi(cartellaDati, tabella, passwords, dal, al);
+}
+
+TLettura LeggiArchivi(QDate dal, QDate al)
+{
+    return TArchivi().Leggi(dal, al);
+}
+
+TArchivi::TArchivi() = default;
+TArchivi::~TArchivi() = default;
+
+TLettura TArchivi::Leggi(const QString& cartellaDati, const QString& tabella, const QStringList& passwords,
+                         QDate dal, QDate al)
+{
     const QString file = NomeTabella(tabella);
     if (file.isEmpty())
         throw EEngineError(QStringLiteral("Invalid table name '%1'").arg(tabella));
     if (cartellaDati.isEmpty() || !QFileInfo(cartellaDati).isDir())
         throw EEngineError(QStringLiteral("Folder does not exist: %1").arg(cartellaDati));
     TLettura lettura;
+    std::map<QString, std::shared_ptr<EngineStore::TConnection>> aperti;
     const QDir radice(cartellaDati);
     for (const QString& archivio : radice.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
         const QString percorso = radice.filePath(archivio) + u'/' + file;
         if (!QFileInfo(percorso).isFile())
             continue;
+        // Only the archives found this time stay open.
+        std::shared_ptr<EngineStore::TConnection>& connessione = aperti[percorso];
+        if (const auto vecchia = m_aperti.find(percorso); vecchia != m_aperti.end())
+            connessione = std::move(vecchia->second);
         try {
-            LeggiArchivio(archivio, percorso, passwords, dal, al, lettura.Righe);
+            if (!connessione || !connessione->SameFile()) {
+                connessione.reset();
+                connessione = EngineStore::TConnection::Open(percorso, passwords);
+                ControllaColonne(*connessione);
+            }
+            LeggiArchivio(archivio, *connessione, dal, al, lettura.Righe);
         } catch (const std::exception& errore) {
+            connessione.reset();
             lettura.Illeggibili.append({archivio, QString::fromUtf8(errore.what())});
         }
     }
+    m_aperti = std::move(aperti);
     std::stable_sort(lettura.Righe.begin(), lettura.Righe.end(),
                      [](const TRigaArchivio& a, const TRigaArchivio& b) { return a.Data() < b.Data(); });
     return lettura;
 }
 
-TLettura LeggiArchivi(QDate dal, QDate al)
+TLettura TArchivi::Leggi(QDate dal, QDate al)
 {
     const TRegStore impostazioni(ChiaveReg);
-    return LeggiArchivi(impostazioni.Read(QStringLiteral("PathDatiGen")),
-                        impostazioni.Read(QStringLiteral("DBNortav")), {TablePassword}, dal, al);
+    return Leggi(impostazioni.Read(QStringLiteral("PathDatiGen")),
+                 impostazioni.Read(QStringLiteral("DBNortav")), {TablePassword}, dal, al);
 }
 
 } // namespace LetturaArchivi

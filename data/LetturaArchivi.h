@@ -11,7 +11,14 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <map>
+#include <memory>
 #include <vector>
+
+namespace EngineStore
+{
+class TConnection;
+}
 
 namespace LetturaArchivi
 {
@@ -49,5 +56,23 @@ TLettura LeggiArchivi(const QString& cartellaDati, const QString& tabella, const
 
 // The same from the settings PathDatiGen and DBNortav, read afresh, with the program's table password.
 TLettura LeggiArchivi(QDate dal, QDate al);
+
+// The same for a reader that reads again and again (a window whose period changes): each archive is
+// opened, and its key derived, once, and opened again only when its file was replaced.
+class TArchivi
+{
+public:
+    TArchivi();
+    ~TArchivi();
+    TArchivi(const TArchivi&) = delete;
+    TArchivi& operator=(const TArchivi&) = delete;
+
+    TLettura Leggi(const QString& cartellaDati, const QString& tabella, const QStringList& passwords,
+                   QDate dal, QDate al);
+    TLettura Leggi(QDate dal, QDate al);
+
+private:
+    std::map<QString, std::shared_ptr<EngineStore::TConnection>> m_aperti; // by file path
+};
 
 } // namespace LetturaArchivi

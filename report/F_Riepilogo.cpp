@@ -1,5 +1,6 @@
 #include "report/F_Riepilogo.h"
 
+#include "app/Layout.h"
 #include "data/Errors.h"
 #include "data/F_Conf.h"
 #include "data/LetturaArchivi.h"
@@ -73,6 +74,7 @@ TFRiepilogo::TFRiepilogo(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FRiepilogo"));
     setWindowTitle(QStringLiteral("Riepilogo Glicemico"));
+    setFont(DefaultFont());
     setSizeGripEnabled(true);
     ScegliFile = [this](const QString& proposto) {
         return QFileDialog::getSaveFileName(this, QStringLiteral("Salva PDF"), proposto,
@@ -276,8 +278,7 @@ void TFRiepilogo::AnnoLavoroClick()
             return;
         }
         // Not a year number: the first to the last date of its table.
-        const LetturaArchivi::TLettura tutto =
-            LetturaArchivi::LeggiArchivi(QDate(1, 1, 1), QDate(9999, 12, 31));
+        const LetturaArchivi::TLettura tutto = m_archivi.Leggi(QDate(1, 1, 1), QDate(9999, 12, 31));
         QDate primo, ultimo;
         for (const LetturaArchivi::TRigaArchivio& riga : tutto.Righe) {
             if (riga.Archivio != anno)
@@ -323,7 +324,7 @@ void TFRiepilogo::Ricalcola()
         return;
     }
     if (dal != m_lettoDal || al != m_lettoAl) {
-        LetturaArchivi::TLettura lettura = LetturaArchivi::LeggiArchivi(dal, al);
+        LetturaArchivi::TLettura lettura = m_archivi.Leggi(dal, al);
         m_dati.Righe = std::move(lettura.Righe);
         m_dati.Illeggibili = std::move(lettura.Illeggibili);
         m_lettoDal = dal;

@@ -54,6 +54,7 @@ private:
     void ImpostaTestoObiettivo();
     void Stampa(QPrinter& printer);
 
+    LetturaArchivi::TArchivi m_archivi;
     TDatiRiepilogo m_dati;
     QDate m_lettoDal, m_lettoAl; // the period whose rows m_dati holds
 

@@ -54,6 +54,7 @@ private slots:
     void refusedTableNames_data();
     void refusedTableNames();
     void fromTheSettings();
+    void repeatedReadsFollowTheFiles();
 
 private:
     QString Radice() const { return m_dir->path() + QStringLiteral("/dati"); }
@@ -177,6 +178,30 @@ void TstLetturaArchivi::fromTheSettings()
     ScriviReg(chiave.constData(), "PathDatiGen",
               (home.Path() + QStringLiteral("/assente/")).toUtf8().constData());
     QVERIFY_THROWS_EXCEPTION(EEngineError, LeggiArchivi(QDate(2026, 1, 1), QDate(2026, 12, 31)));
+}
+
+void TstLetturaArchivi::repeatedReadsFollowTheFiles()
+{
+    TArchiviDiario archivi(Radice());
+    archivi.Aggiungi(u"2026"_s, {Giorno({2026, 6, 1}, {120})});
+    TArchivi lettore;
+    const auto leggi = [&] {
+        return lettore.Leggi(Radice(), u"Nortav.DB"_s, {TablePassword}, QDate(2026, 1, 1),
+                             QDate(2026, 12, 31));
+    };
+    QCOMPARE(Sommario(leggi()), QStringList{u"2026 2026-06-01 120"_s});
+    // A row stored since is read through the archive kept open.
+    archivi.Aggiungi(u"2026"_s, {Giorno({2026, 5, 1}, {110})});
+    QCOMPARE(Sommario(leggi()), (QStringList{u"2026 2026-05-01 110"_s, u"2026 2026-06-01 120"_s}));
+    // A file replaced since (here protected with another password) is opened again.
+    EngineStore::ProtectTableFile(archivi.Percorso(u"2026"_s), u"AB12CD34EF56"_s, {TablePassword});
+    const TLettura sostituito = leggi();
+    QVERIFY(sostituito.Righe.empty());
+    QCOMPARE(sostituito.Illeggibili.size(), 1);
+    QVERIFY(QDir(Radice() + u"/2026"_s).removeRecursively());
+    const TLettura tolto = leggi();
+    QVERIFY(tolto.Righe.empty());
+    QVERIFY(tolto.Illeggibili.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstLetturaArchivi)
