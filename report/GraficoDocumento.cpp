@@ -70,6 +70,11 @@ QSizeF TGraficoDocumento::intrinsicSize(QTextDocument*, int, const QTextFormat& 
 void TGraficoDocumento::drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int,
                                    const QTextFormat&)
 {
+    // The layout also hands over objects of the neighbouring page: a PDF would keep their text, clipped
+    // out of sight but still read by text extraction.
+    // The page boundary may fall a rounding error inside it.
+    if (painter->hasClipping() && painter->clipBoundingRect().intersected(rect).height() < 1)
+        return;
     const qreal scala = painter->device()->logicalDpiX() / PuntiLogici;
     const QSizeF logica = rect.size() / scala;
     QGraphicsScene scena;

@@ -11,9 +11,11 @@
 #include "settings/ZepDll.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
@@ -64,7 +66,9 @@ private slots:
     void target();
     void spoiledStoredTarget();
     void pdfReadBack();
+    void pdfWithoutReadings();
     void pdfFailureLeavesNothing();
+    void printPreviewPaints();
     void openedFromTheDiary();
 
 private:
@@ -303,12 +307,8 @@ void TstRiepilogo::pdfReadBack()
     QCOMPARE(m_finestra->NomePdf(), documenti + u"/Riepilogo_2026-09-01_2026-10-31.pdf"_s);
     const QString pdf = m_home->Path() + u"/riepilogo.pdf"_s;
     m_finestra->ScegliFile = [&](const QString&) { return pdf; };
-    QElapsedTimer tempo;
-    tempo.start();
     m_finestra->SalvaPdfClick();
-    qInfo() << "PDF" << tempo.elapsed() << "ms";
     QVERIFY2(m_messaggi->Texts().isEmpty(), qPrintable(m_messaggi->Texts().join(u'|')));
-    QFile::copy(pdf, u"/tmp/h16-riepilogo.pdf"_s);
 
     const QString info = Poppler(u"pdfinfo"_s, {pdf});
     QVERIFY2(info.contains(QRegularExpression(u"Pages:\\s+[3-9]"_s)), qPrintable(info));
@@ -348,6 +348,29 @@ void TstRiepilogo::pdfReadBack()
     QCOMPARE(Poppler(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s}).count(u"mer 02/09/2026"_s), 1);
 }
 
+void TstRiepilogo::pdfWithoutReadings()
+{
+    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+        QSKIP("poppler-utils is not installed");
+    QVERIFY(QDir().mkpath(Dati() + u"/rotta"_s));
+    QFile rotta(Dati() + u"/rotta/Nortav.DB"_s);
+    QVERIFY(rotta.open(QIODevice::WriteOnly));
+    rotta.write("garbage");
+    rotta.close();
+    m_finestra = std::make_unique<TFRiepilogo>();
+    Ricalcola({2020, 1, 1}, {2020, 1, 10});
+    const QString pdf = m_home->Path() + u"/vuoto.pdf"_s;
+    m_finestra->ScegliFile = [&](const QString&) { return pdf; };
+    m_finestra->SalvaPdfClick();
+    const QString prima =
+        Poppler(u"pdftotext"_s, {u"-layout"_s, u"-f"_s, u"1"_s, u"-l"_s, u"1"_s, pdf, u"-"_s});
+    QVERIFY2(prima.contains(u"Archivio rotta non leggibile: "_s), qPrintable(prima));
+    QVERIFY(prima.contains(u"Nessuna misurazione nel periodo"_s));
+    QVERIFY(prima.contains(QRegularExpression(u"Media\\s+-\\s+Alta"_s)));
+    // Nothing of a neighbouring page (the chart pushed to the next one) is left in a page's text.
+    QVERIFY2(prima.trimmed().endsWith(u"Pagina 1 di 3"_s), qPrintable(prima));
+}
+
 void TstRiepilogo::pdfFailureLeavesNothing()
 {
     m_finestra = std::make_unique<TFRiepilogo>();
@@ -360,6 +383,28 @@ void TstRiepilogo::pdfFailureLeavesNothing()
     QVERIFY(!QFileInfo::exists(cartella));
     const QStringList resti = QDir(m_home->Path()).entryList(QDir::Files | QDir::Hidden);
     QVERIFY2(resti.isEmpty(), qPrintable(resti.join(u' ')));
+}
+
+void TstRiepilogo::printPreviewPaints()
+{
+    m_archivi->Aggiungi(QString::number(Oggi.year()), {Giorno(Oggi, {100, 200})});
+    m_finestra = std::make_unique<TFRiepilogo>();
+    QString titolo;
+    int pagine = 0;
+    QTimer::singleShot(0, this, [&] {
+        if (QWidget* anteprima = QApplication::activeModalWidget()) {
+            titolo = anteprima->windowTitle();
+            if (auto* vista = anteprima->findChild<QPrintPreviewWidget*>())
+                pagine = vista->pageCount();
+            anteprima->close();
+        }
+    });
+    for (QPushButton* p : m_finestra->findChildren<QPushButton*>())
+        if (p->text() == u"Anteprima di stampa"_s)
+            p->click();
+    QCOMPARE(titolo, u"Anteprima di stampa"_s);
+    QCOMPARE(pagine, 2);
+    QVERIFY(m_messaggi->Texts().isEmpty());
 }
 
 void TstRiepilogo::openedFromTheDiary()
