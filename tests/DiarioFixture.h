@@ -61,6 +61,15 @@ public:
             Scrivi(tabella, riga);
     }
 
+    // A folder holding a file under the table's name that is no table at all.
+    void AggiungiEstraneo(const QString& cartella)
+    {
+        QVERIFY(QDir().mkpath(m_radice + u'/' + cartella));
+        QFile file(m_radice + u'/' + cartella + u'/' + m_tabella);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a table\n");
+    }
+
 private:
     void Crea(const QString& anno)
     {

@@ -120,11 +120,7 @@ void TstLetturaArchivi::unreadableArchivesListedBesideTheRest()
     // 2025 protected with another password, "estranea" a text file under the table's name.
     EngineStore::ProtectTableFile(archivi.Percorso(QStringLiteral("2025")), QStringLiteral("AB12CD34EF56"),
                                   {TablePassword});
-    QVERIFY(QDir().mkpath(Radice() + QStringLiteral("/estranea")));
-    QFile estranea(Radice() + QStringLiteral("/estranea/Nortav.DB"));
-    QVERIFY(estranea.open(QIODevice::WriteOnly));
-    estranea.write("not a table\n");
-    estranea.close();
+    archivi.AggiungiEstraneo(u"estranea"_s);
     const auto prima = Impronta(m_dir->path());
 
     const TLettura lettura = LeggiArchivi(Radice(), QStringLiteral("Nortav.DB"), {TablePassword},

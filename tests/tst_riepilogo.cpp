@@ -156,11 +156,7 @@ void TstRiepilogo::figuresOfEveryArchive()
     // The night before New Year in 2025's archive, the day after in 2026's; a foreign file in a third folder.
     m_archivi->Aggiungi(u"2025"_s, {Giorno({2025, 12, 31}, {50, QVariant(), 300}, u"nota segreta"_s)});
     m_archivi->Aggiungi(u"2026"_s, {Giorno({2026, 1, 1}, {120}), Giorno({2026, 1, 1}, {180.5})});
-    QVERIFY(QDir().mkpath(Dati() + u"/rotta"_s));
-    QFile rotta(Dati() + u"/rotta/Nortav.DB"_s);
-    QVERIFY(rotta.open(QIODevice::WriteOnly));
-    rotta.write("garbage");
-    rotta.close();
+    m_archivi->AggiungiEstraneo(u"rotta"_s);
 
     m_finestra = std::make_unique<TFRiepilogo>();
     Ricalcola({2025, 12, 31}, {2026, 1, 1});
@@ -352,11 +348,7 @@ void TstRiepilogo::pdfWithoutReadings()
 {
     if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
         QSKIP("poppler-utils is not installed");
-    QVERIFY(QDir().mkpath(Dati() + u"/rotta"_s));
-    QFile rotta(Dati() + u"/rotta/Nortav.DB"_s);
-    QVERIFY(rotta.open(QIODevice::WriteOnly));
-    rotta.write("garbage");
-    rotta.close();
+    m_archivi->AggiungiEstraneo(u"rotta"_s);
     m_finestra = std::make_unique<TFRiepilogo>();
     Ricalcola({2020, 1, 1}, {2020, 1, 10});
     const QString pdf = m_home->Path() + u"/vuoto.pdf"_s;
