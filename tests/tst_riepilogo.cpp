@@ -401,19 +401,35 @@ void TstRiepilogo::printPreviewPaints()
 
 void TstRiepilogo::openedFromTheDiary()
 {
+    const QString anno = QString::number(Oggi.year());
+    m_archivi->Aggiungi(anno, {Giorno(Oggi, {100})});
     TProgram programma;
+    // The diary holds a new row not yet saved: the report reads only what is stored.
+    FDB->Session1->AddPassword(TablePassword);
+    FDB->Session1->AddStandardAlias(u"Anno"_s, Dati() + u'/' + anno + u'/', u"PARADOX"_s);
+    FDB->T_Nortav->SetDatabaseName(u"Anno"_s);
+    FDB->T_Nortav->SetTableName(u"Nortav.DB"_s);
+    FDB->T_Nortav->Open();
+    FDB->T_Nortav->Append();
+    FDB->T_Nortav->FieldByName(u"Data"_s).SetValue(Oggi);
+    FDB->T_Nortav->FieldByName(u"Val01"_s).SetValue(300.0);
     QString titolo;
+    int misurazioni = -1;
     QTimer::singleShot(0, this, [&] {
         if (FRiepilogo) {
             titolo = FRiepilogo->windowTitle();
+            misurazioni = FRiepilogo->Dati().Cifre.Misurazioni();
             FRiepilogo->reject();
         }
     });
     FAgenda->findChild<QAction*>(u"Riepilogo1"_s)->trigger();
     QCOMPARE(titolo, u"Riepilogo Glicemico"_s);
+    QCOMPARE(misurazioni, 1);
+    QCOMPARE(FDB->T_Nortav->State(), TDataSetState::Insert);
     QVERIFY(!FRiepilogo);
     FAgenda->findChild<QAction*>(u"NONATTIVA1"_s)->trigger();
     QVERIFY(!FRiepilogo);
+    QVERIFY2(m_messaggi->Texts().isEmpty(), qPrintable(m_messaggi->Texts().join(u'|')));
 }
 
 QTEST_MAIN(TstRiepilogo)
