@@ -15,17 +15,16 @@
 namespace
 {
 
-const QString Carattere = QStringLiteral("Liberation Sans");
 constexpr qreal AltezzaTestata = 9; // mm above the body
 constexpr qreal AltezzaPiede = 8;   // mm below it
 constexpr int PuntiTesto = 9;
 constexpr int PuntiOra = 7;
 const QColor Ombreggiatura(0xEE, 0xEE, 0xEE);
 
-QTextCharFormat Carattere_(int punti, bool grassetto = false)
+QTextCharFormat FormatoTesto(int punti, bool grassetto = false)
 {
     QTextCharFormat formato;
-    formato.setFontFamilies({Carattere});
+    formato.setFontFamilies({CarattereStampa});
     formato.setFontPointSize(punti);
     formato.setFontWeight(grassetto ? QFont::Bold : QFont::Normal);
     return formato;
@@ -51,7 +50,7 @@ QTextTableFormat FormatoTabella(const QList<qreal>& percentuali, bool bordi)
 void Scrivi(QTextTable* tabella, int riga, int colonna, const QString& testo, bool grassetto = false)
 {
     QTextCursor cella = tabella->cellAt(riga, colonna).firstCursorPosition();
-    cella.insertText(testo, Carattere_(PuntiTesto, grassetto));
+    cella.insertText(testo, FormatoTesto(PuntiTesto, grassetto));
 }
 
 // The arrows that mark a value outside the target, so it reads without colour.
@@ -94,7 +93,7 @@ public:
 private:
     void Paragrafo(const QString& testo, bool grassetto = false)
     {
-        m_cursore.insertText(testo, Carattere_(PuntiTesto, grassetto));
+        m_cursore.insertText(testo, FormatoTesto(PuntiTesto, grassetto));
         m_cursore.insertBlock();
     }
 
@@ -149,7 +148,7 @@ private:
         QTextBlockFormat nuovaPagina;
         nuovaPagina.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         m_cursore.insertBlock(nuovaPagina);
-        m_cursore.insertText(QStringLiteral("Diario delle misurazioni"), Carattere_(PuntiTesto + 2, true));
+        m_cursore.insertText(QStringLiteral("Diario delle misurazioni"), FormatoTesto(PuntiTesto + 2, true));
         QStringList titoli = {QStringLiteral("Data")};
         for (int m = 0; m < NumeroMomenti; ++m)
             titoli << NomeMomento(m);
@@ -210,13 +209,13 @@ private:
                 Valore(cella, m.Valore);
                 if (m.Ora.isValid()) {
                     cella.insertBlock();
-                    cella.insertText(Ora(m.Ora), Carattere_(PuntiOra));
+                    cella.insertText(Ora(m.Ora), FormatoTesto(PuntiOra));
                 }
             } else {
                 if (cella.positionInBlock() > 0)
-                    cella.insertText(QStringLiteral(", "), Carattere_(PuntiTesto));
+                    cella.insertText(QStringLiteral(", "), FormatoTesto(PuntiTesto));
                 if (m.Ora.isValid())
-                    cella.insertText(Ora(m.Ora) + u' ', Carattere_(PuntiOra));
+                    cella.insertText(Ora(m.Ora) + u' ', FormatoTesto(PuntiOra));
                 Valore(cella, m.Valore);
             }
         }
@@ -227,7 +226,7 @@ private:
     void Valore(QTextCursor& cella, double valore)
     {
         const QString frecce = Frecce(valore, m_dati.Cifre.Obiettivo);
-        cella.insertText(FloatText(valore) + frecce, Carattere_(PuntiTesto, !frecce.isEmpty()));
+        cella.insertText(FloatText(valore) + frecce, FormatoTesto(PuntiTesto, !frecce.isEmpty()));
     }
 
     static QString Ora(QTime ora) { return QLocale().toString(ora, QLocale::ShortFormat); }
@@ -242,8 +241,8 @@ qreal Pixel(qreal mm, const QPagedPaintDevice& device)
     return mm / 25.4 * device.logicalDpiY();
 }
 
-void Testata(QPainter& painter, const QRectF& fascia, const QString& sinistra, const QString& destra,
-             bool sopra)
+void DisegnaFascia(QPainter& painter, const QRectF& fascia, const QString& sinistra, const QString& destra,
+                   bool sopra)
 {
     painter.drawText(fascia, Qt::AlignLeft | Qt::AlignVCenter, sinistra);
     painter.drawText(fascia, Qt::AlignRight | Qt::AlignVCenter, destra);
@@ -274,7 +273,7 @@ int StampaRiepilogo(const TDatiRiepilogo& dati, QPagedPaintDevice& device)
     QTextDocument documento;
     documento.documentLayout()->setPaintDevice(&device);
     documento.setDocumentMargin(0);
-    documento.setDefaultFont(QFont(Carattere, PuntiTesto));
+    documento.setDefaultFont(QFont(CarattereStampa, PuntiTesto));
     documento.setPageSize(corpo);
     TGraficoDocumento grafico(dati.Righe, dati.Cifre);
     grafico.Registra(documento);
@@ -286,7 +285,7 @@ int StampaRiepilogo(const TDatiRiepilogo& dati, QPagedPaintDevice& device)
         QStringLiteral("Creato il %1 alle %2")
             .arg(DateText(dati.Creato.date()), QLocale().toString(dati.Creato.time(), QLocale::ShortFormat));
     QPainter painter(&device);
-    painter.setFont(QFont(Carattere, PuntiTesto));
+    painter.setFont(QFont(CarattereStampa, PuntiTesto));
     painter.setPen(QPen(Qt::black, Pixel(0.2, device)));
     for (int p = 0; p < pagine; ++p) {
         if (p > 0)
@@ -300,9 +299,9 @@ int StampaRiepilogo(const TDatiRiepilogo& dati, QPagedPaintDevice& device)
         contesto.palette.setColor(QPalette::Text, Qt::black);
         documento.documentLayout()->draw(&painter, contesto);
         painter.restore();
-        Testata(painter, QRectF(0, 0, corpo.width(), testata * 0.8), titolo, QString(), true);
-        Testata(painter, QRectF(0, pagina.height() - piede * 0.8, corpo.width(), piede * 0.8), creato,
-                QStringLiteral("Pagina %1 di %2").arg(p + 1).arg(pagine), false);
+        DisegnaFascia(painter, QRectF(0, 0, corpo.width(), testata * 0.8), titolo, QString(), true);
+        DisegnaFascia(painter, QRectF(0, pagina.height() - piede * 0.8, corpo.width(), piede * 0.8), creato,
+                      QStringLiteral("Pagina %1 di %2").arg(p + 1).arg(pagine), false);
     }
     return pagine;
 }

@@ -60,7 +60,7 @@ QLineEdit* CampoObiettivo(const QString& nome, QWidget* parent)
     return campo;
 }
 
-// A label for a field, naming it for assistive tools too.
+// A label for a field: Alt and its underlined letter move to the field.
 QLabel* Etichetta(const QString& testo, QWidget* campo, QWidget* parent)
 {
     auto* etichetta = new QLabel(testo, parent);

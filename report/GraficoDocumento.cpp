@@ -20,8 +20,6 @@ namespace
 constexpr qreal PuntiLogici = 96;
 constexpr int ValoreMassimoMinimo = 300;
 
-const QString Carattere = QStringLiteral("Liberation Sans");
-
 // Each series also gets its own dash, so the chart reads in black and white.
 constexpr Qt::PenStyle Tratti[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
                                    Qt::DashDotDotLine};
@@ -40,7 +38,7 @@ QString FormatoGiorno()
 
 QFont Font(int punti, bool grassetto = false)
 {
-    QFont font(Carattere);
+    QFont font(CarattereStampa);
     font.setPointSize(punti);
     font.setBold(grassetto);
     return font;

@@ -10,6 +10,10 @@
 class QChart;
 class QTextDocument;
 
+// The font of the printed report: installed by setup.sh, embedded in the PDF, and without ligatures, so
+// a text extraction reads every word as printed.
+inline const QString CarattereStampa = QStringLiteral("Liberation Sans");
+
 class TGraficoDocumento : public QObject, public QTextObjectInterface
 {
     Q_OBJECT
