@@ -272,8 +272,7 @@ void TFRiepilogo::AnnoLavoroClick()
     Guard([this] {
         const QString anno = Impostazione(QStringLiteral("Anno"));
         static const QRegularExpression numero(QStringLiteral("^[0-9]{4}$"));
-        if (numero.match(anno).hasMatch()) {
-            const int a = anno.toInt();
+        if (const int a = anno.toInt(); numero.match(anno).hasMatch() && a > 0) {
             ImpostaPeriodo(QDate(a, 1, 1), QDate(a, 12, 31));
             return;
         }

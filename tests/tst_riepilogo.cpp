@@ -206,6 +206,8 @@ void TstRiepilogo::quickChoices_data()
                                   << QDate(2026, 12, 31);
     QTest::newRow("working year not a number")
         << u"Anno di lavoro"_s << u"vecchio"_s << QDate(2019, 2, 3) << QDate(2021, 5, 6);
+    QTest::newRow("working year 0000, no year number")
+        << u"Anno di lavoro"_s << u"0000"_s << QDate(2017, 4, 4) << QDate(2017, 4, 4);
 }
 
 void TstRiepilogo::quickChoices()
@@ -216,6 +218,7 @@ void TstRiepilogo::quickChoices()
     QFETCH(QDate, al);
     m_archivi->Aggiungi(u"vecchio"_s, {Giorno({2021, 5, 6}, {1}), Giorno({2019, 2, 3}, {2})});
     m_archivi->Aggiungi(u"2026"_s, {Giorno({2018, 1, 1}, {3})});
+    m_archivi->Aggiungi(u"0000"_s, {Giorno({2017, 4, 4}, {4})});
     Imposta("Anno", anno);
     m_finestra = std::make_unique<TFRiepilogo>();
     for (QPushButton* p : m_finestra->findChildren<QPushButton*>())
