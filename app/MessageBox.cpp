@@ -8,6 +8,7 @@
 #include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTranslator>
 
 namespace
@@ -40,6 +41,28 @@ void MostraMessaggio(TMsgKind kind, const QString& text)
     box.exec();
 }
 
+// "Sì" saves, "No" goes on without, "Annulla" (also Escape) goes back.
+TAnswer ChiediRisposta(const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(),
+                    QString(text).replace(u'\r', u'\n'),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    box.setTextFormat(Qt::PlainText);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Sì"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("No"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("Annulla"));
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return TAnswer::Yes;
+    case QMessageBox::No:
+        return TAnswer::No;
+    default:
+        return TAnswer::Cancel;
+    }
+}
+
 } // namespace
 
 void PreparaApplicazione(QApplication& app)
@@ -51,6 +74,7 @@ void PreparaApplicazione(QApplication& app)
     RegistraFont();
     app.setFont(DefaultFont());
     SetMessageSink(MostraMessaggio);
+    SetQuestionSink(ChiediRisposta);
 }
 
 void MostraErroreApplicazione(const QString& text)
