@@ -31,6 +31,7 @@ void TDialogoAnno::Prepara(QSize outer, QLabel* caption, QLineEdit* edit1, QPush
     caption->setFont(PixelFont(QStringLiteral("Tahoma"), 13, true));
     edit1->setFont(PixelFont(QStringLiteral("Tahoma"), 13, true));
     edit1->setAccessibleName(QStringLiteral("Anno di Lavoro"));
+    bitBtn1->setDefault(true); // Enter in the year field confirms
     connect(bitBtn1, &QPushButton::clicked, this, &TDialogoAnno::BitBtn1Click);
     connect(bitBtn2, &QPushButton::clicked, this, &TDialogoAnno::BitBtn2Click);
 }

@@ -293,7 +293,7 @@ void TstArchive::yearSelectedAtEveryOpening_data()
 }
 
 // At each opening the year is selected in its focused field, so typing a year replaces it, even when the
-// focus was left on "&Conferma" the time before.
+// focus was left on "&Conferma" the time before; Enter confirms.
 void TstArchive::yearSelectedAtEveryOpening()
 {
     QFETCH(QString, nome);
@@ -306,7 +306,8 @@ void TstArchive::yearSelectedAtEveryOpening()
                 return;
             if (QWidget* campo = dialogo->focusWidget()) {
                 focus = campo->objectName();
-                QTest::keyClicks(campo, QStringLiteral("2011"));
+                QTest::keyClicks(campo, QStringLiteral("20/11"));
+                QTest::keyClick(campo, Qt::Key_Return); // confirms, and both dialogs refuse a path
             }
             digitato = edit1->text();
             dialogo->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->setFocus();
@@ -314,7 +315,8 @@ void TstArchive::yearSelectedAtEveryOpening()
         });
         dialogo->ShowModal();
         QCOMPARE(focus, QStringLiteral("Edit1"));
-        QCOMPARE(digitato, QStringLiteral("2011"));
+        QCOMPARE(digitato, QStringLiteral("20/11"));
+        QCOMPARE(m_messages->Texts(), QStringList(apertura, NonValido));
     }
 }
 
