@@ -53,6 +53,34 @@ void CloseNextModal(std::function<void(QWidget*)> look, int delayMs = 0)
     timer->start(20);
 }
 
+// What a message box showed.
+struct TBoxSeen {
+    QString title;
+    QString text;
+    int icon = -1;
+    QStringList buttons;
+    QMessageBox::StandardButtons standard;
+};
+
+// Records the next message box into seen, clicks its button whose text is click (if given), then closes it.
+void WatchNextBox(TBoxSeen& seen, const QString& click = {})
+{
+    CloseNextModal([&seen, click](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box)
+            return;
+        seen.title = box->windowTitle();
+        seen.text = box->text();
+        seen.icon = box->icon();
+        seen.standard = box->standardButtons();
+        for (QAbstractButton* b : box->buttons()) {
+            seen.buttons << b->text();
+            if (!click.isEmpty() && b->text() == click)
+                b->click();
+        }
+    });
+}
+
 QLabel* Panel(int index)
 {
     return FMain->findChild<QLabel*>(QStringLiteral("Panel%1").arg(index));
@@ -435,28 +463,15 @@ void TstMain::messageBox()
     QFETCH(QString, shown);
     QFETCH(int, icon);
 
-    QApplication& app = *qApp;
-    PreparaApplicazione(app);
-    QString title, boxText;
-    int boxIcon = -1;
-    qsizetype buttons = 0;
-    QMessageBox::StandardButtons standard;
-    CloseNextModal([&](QWidget* w) {
-        auto* box = qobject_cast<QMessageBox*>(w);
-        if (!box)
-            return;
-        title = box->windowTitle();
-        boxText = box->text();
-        boxIcon = box->icon();
-        buttons = box->buttons().size();
-        standard = box->standardButtons();
-    });
+    PreparaApplicazione(*qApp);
+    TBoxSeen seen;
+    WatchNextBox(seen);
     error ? HandleError(text) : ShowMessage(text);
-    QCOMPARE(title, QStringLiteral("Sormelin"));
-    QCOMPARE(boxText, shown);
-    QCOMPARE(boxIcon, icon);
-    QCOMPARE(buttons, 1);
-    QCOMPARE(standard, QMessageBox::Ok);
+    QCOMPARE(seen.title, QStringLiteral("Sormelin"));
+    QCOMPARE(seen.text, shown);
+    QCOMPARE(seen.icon, icon);
+    QCOMPARE(seen.buttons.size(), 1);
+    QCOMPARE(seen.standard, QMessageBox::Ok);
 }
 
 void TstMain::questionBox_data()
@@ -476,28 +491,14 @@ void TstMain::questionBox()
     QFETCH(TAnswer, answer);
 
     PreparaApplicazione(*qApp);
-    QString title, boxText;
-    int boxIcon = -1;
-    QStringList buttons;
-    CloseNextModal([&](QWidget* w) {
-        auto* box = qobject_cast<QMessageBox*>(w);
-        if (!box)
-            return;
-        title = box->windowTitle();
-        boxText = box->text();
-        boxIcon = box->icon();
-        for (QAbstractButton* b : box->buttons()) {
-            buttons << b->text();
-            if (b->text() == button)
-                b->click();
-        }
-    });
+    TBoxSeen seen;
+    WatchNextBox(seen, button);
     QCOMPARE(AskQuestion(u"Primo\rSecondo?"_s), answer);
-    QCOMPARE(title, QStringLiteral("Sormelin"));
-    QCOMPARE(boxText, u"Primo\nSecondo?"_s);
-    QCOMPARE(boxIcon, int(QMessageBox::Question));
-    buttons.sort();
-    QCOMPARE(buttons, QStringList({u"Annulla"_s, u"No"_s, u"Sì"_s}));
+    QCOMPARE(seen.title, QStringLiteral("Sormelin"));
+    QCOMPARE(seen.text, u"Primo\nSecondo?"_s);
+    QCOMPARE(seen.icon, int(QMessageBox::Question));
+    seen.buttons.sort();
+    QCOMPARE(seen.buttons, QStringList({u"Annulla"_s, u"No"_s, u"Sì"_s}));
 }
 
 // Names of the settings and data folders, Qt's Italian texts and the stand-in fonts.
