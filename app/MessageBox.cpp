@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -70,6 +71,9 @@ void PreparaApplicazione(QApplication& app)
     app.setOrganizationName(QStringLiteral("KORVANEX"));
     // The title only: a display name would make X11 append it to every window's caption.
     app.setApplicationName(QStringLiteral("Sormelin"));
+    // The desktop matches the windows to the menu entry and shows the drop for them.
+    app.setDesktopFileName(QStringLiteral("example.korvanex.Sormelin"));
+    app.setWindowIcon(QIcon(QStringLiteral(":/desktop/sormelin.svg")));
     CaricaTraduzione(app);
     RegistraFont();
     app.setFont(DefaultFont());

@@ -501,12 +501,15 @@ void TstMain::questionBox()
     QCOMPARE(seen.buttons, QStringList({u"Annulla"_s, u"No"_s, u"Sì"_s}));
 }
 
-// Names of the settings and data folders, Qt's Italian texts and the stand-in fonts.
+// Settings and data folder names, the desktop entry and icon, Qt's Italian texts, the stand-in fonts.
+// fonts.
 void TstMain::applicationSetUp()
 {
     PreparaApplicazione(*qApp);
     QVERIFY(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
                 .endsWith(QStringLiteral("/KORVANEX/Sormelin")));
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("example.korvanex.Sormelin"));
+    QVERIFY(!QApplication::windowIcon().pixmap(32, 32).isNull());
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Annulla"));
     QCOMPARE(QFontInfo(DefaultFont()).family(), QStringLiteral("Tahoma"));
     QCOMPARE(QFontInfo(PixelFont(QStringLiteral("Arial"), 19)).family(), QStringLiteral("Liberation Sans"));
