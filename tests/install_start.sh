@@ -24,8 +24,9 @@ for file in bin/sormelin lib/sormelin/libzepdll.so share/applications/$id.deskto
 done
 desktop-file-validate "$prefix/share/applications/$id.desktop" || fail "desktop entry not valid"
 appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" || fail "metainfo not valid"
-ldd "$prefix/bin/sormelin" | grep -qF "libzepdll.so => $prefix/bin/../lib/sormelin/libzepdll.so" ||
-  fail "the program does not find the settings library inside the prefix: $(ldd "$prefix/bin/sormelin" | grep zepdll)"
+libraries=$(ldd "$prefix/bin/sormelin") # whole, so no early exit of grep breaks the pipe
+grep -qF "libzepdll.so => $prefix/bin/../lib/sormelin/libzepdll.so" <<<"$libraries" ||
+  fail "the program does not find the settings library inside the prefix: $(grep zepdll <<<"$libraries")"
 
 # Starts the installed program; the message helper's logging category shows when the first message is up.
 start() {
