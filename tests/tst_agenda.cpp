@@ -36,6 +36,8 @@ namespace
 const QString Alias = QStringLiteral("AgendaProva");
 const QString TableFile = QStringLiteral("Nortav.DB");
 const QDate FirstDay(2024, 3, 1);
+const QString PendingQuestion =
+    QStringLiteral("Il giorno in modifica non è stato salvato.\rSalvarlo adesso?");
 
 // A raw connection holding a write lock on a table file, as another program would.
 class TTableLock
@@ -692,9 +694,6 @@ bool TestAgenda::Leave(const QString& how)
     dialog->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
     return !dialog->isVisible();
 }
-
-const QString PendingQuestion =
-    QStringLiteral("Il giorno in modifica non è stato salvato.\rSalvarlo adesso?");
 
 void TestAgenda::pendingRowAsked_data()
 {
