@@ -237,14 +237,11 @@ QString ClosedText()
     return QStringLiteral("Cannot perform this operation on a closed dataset");
 }
 
-// The file a dataset names inside its alias's folder, as the cache and the messages name it.
+// The file a dataset names inside its alias's folder, as the cache and the messages name it; the name
+// follows the one rule for table names.
 QString TablePath(const QString& folder, const QString& fileName)
 {
-    QString name = fileName;
-    while (name.endsWith(u' '))
-        name.chop(1);
-    if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/') || name.contains(u'\\'))
-        throw EEngineError(QStringLiteral("Invalid table name '%1'").arg(fileName));
+    const QString name = TableFileName(fileName);
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         throw EEngineError(QStringLiteral("Folder does not exist: %1").arg(folder));
     return QDir::cleanPath(QDir(folder).absoluteFilePath(name));

@@ -245,13 +245,26 @@ QString TempPrefix(const QString& target)
     return u'.' + QFileInfo(target).fileName() + u'.';
 }
 
-// A copy whose owner is gone: no process holds its lock. A copy that cannot be opened is left alone.
+// Only a regular file, not a link, can be a copy of ours or its journal.
+bool RegularFile(const QString& path)
+{
+    struct stat info {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// A copy whose owner is gone: no process holds its lock. A copy that cannot be opened is left alone, and
+// so is anything but a regular file: it is opened without following a link and without waiting, since a
+// pipe would block the opening until some writer came.
 bool Abandoned(const QString& copy)
 {
-    const int fd = ::open(QFile::encodeName(copy).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(copy).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return errno == ENOENT;
-    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    struct stat info {
+    };
+    const bool free = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     ::close(fd);
     return free;
 }
@@ -336,7 +349,7 @@ void RemoveStaleTempFiles(const QString& tablePath)
     const QString prefix = TempPrefix(tablePath);
     const QDir folder = QFileInfo(tablePath).absoluteDir();
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!name.startsWith(prefix))
+        if (!name.startsWith(prefix) || !RegularFile(folder.filePath(name)))
             continue;
         QString suffix = name.mid(prefix.size());
         if (suffix.endsWith(JournalSuffix))
