@@ -513,6 +513,29 @@ QVariant Decode(const TCell& cell, TFieldType type)
     return {};
 }
 
+TCell Encode(const QVariant& value, TFieldType type)
+{
+    TCell cell;
+    cell.storage = SQLITE_NULL;
+    if (value.isNull())
+        return cell;
+    cell.null = false;
+    if (type == TFieldType::AutoInc) {
+        cell.storage = SQLITE_INTEGER;
+        cell.integer = value.toLongLong();
+    } else if (type == TFieldType::Float) {
+        cell.storage = SQLITE_FLOAT;
+        cell.real = value.toDouble();
+    } else {
+        cell.storage = SQLITE_TEXT;
+        const QString text = type == TFieldType::Date   ? value.toDate().toString(Qt::ISODate)
+                             : type == TFieldType::Time ? value.toTime().toString(QStringLiteral("HH:mm:ss"))
+                                                        : value.toString();
+        cell.text = text.toStdString();
+    }
+    return cell;
+}
+
 TStmt::TStmt(const TConnection& connection, const QString& sql) : m_connection(connection)
 {
     const QByteArray text = sql.toUtf8();
@@ -529,19 +552,27 @@ TStmt::~TStmt()
 
 void TStmt::Bind(int index, const QVariant& value, TFieldType type)
 {
+    Bind(index, Encode(value, type));
+}
+
+void TStmt::Bind(int index, const TCell& cell)
+{
     int rc = SQLITE_OK;
-    if (value.isNull()) {
+    switch (cell.null ? SQLITE_NULL : cell.storage) {
+    case SQLITE_INTEGER:
+        rc = sqlite3_bind_int64(m_stmt, index, cell.integer);
+        break;
+    case SQLITE_FLOAT:
+        rc = sqlite3_bind_double(m_stmt, index, cell.real);
+        break;
+    case SQLITE_TEXT:
+        rc = sqlite3_bind_text(m_stmt, index, cell.text.data(), int(cell.text.size()), SQLITE_TRANSIENT);
+        break;
+    case SQLITE_BLOB:
+        rc = sqlite3_bind_blob(m_stmt, index, cell.text.data(), int(cell.text.size()), SQLITE_TRANSIENT);
+        break;
+    default:
         rc = sqlite3_bind_null(m_stmt, index);
-    } else if (type == TFieldType::AutoInc) {
-        rc = sqlite3_bind_int64(m_stmt, index, value.toLongLong());
-    } else if (type == TFieldType::Float) {
-        rc = sqlite3_bind_double(m_stmt, index, value.toDouble());
-    } else {
-        const QString text = type == TFieldType::Date   ? value.toDate().toString(Qt::ISODate)
-                             : type == TFieldType::Time ? value.toTime().toString(QStringLiteral("HH:mm:ss"))
-                                                        : value.toString();
-        const QByteArray utf8 = text.toUtf8();
-        rc = sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
     }
     if (rc != SQLITE_OK)
         m_connection.Fail(rc, QStringLiteral("read"));
@@ -569,23 +600,34 @@ void TStmt::ReadRow(const std::vector<TColumnDef>& columns, TRow& row) const
 {
     row.resize(columns.size() + 1);
     row[0].null = false;
+    row[0].storage = SQLITE_INTEGER;
     row[0].integer = sqlite3_column_int64(m_stmt, 0);
     for (size_t i = 0; i < columns.size(); ++i) {
         const int c = int(i) + 1;
         TCell& cell = row[c];
-        cell.null = sqlite3_column_type(m_stmt, c) == SQLITE_NULL;
+        cell.storage = sqlite3_column_type(m_stmt, c);
+        cell.null = cell.storage == SQLITE_NULL;
         if (cell.null)
             continue;
+        // The stored number or bytes first: reading the value as another class converts it.
+        if (cell.storage == SQLITE_INTEGER)
+            cell.integer = sqlite3_column_int64(m_stmt, c);
+        else if (cell.storage == SQLITE_FLOAT)
+            cell.real = sqlite3_column_double(m_stmt, c);
+        const auto readText = [&] {
+            cell.text.assign(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, c)),
+                             size_t(sqlite3_column_bytes(m_stmt, c)));
+        };
         switch (columns[i].type) {
         case TFieldType::AutoInc:
-            cell.integer = sqlite3_column_int64(m_stmt, c);
             break;
         case TFieldType::Float:
+            if (cell.storage == SQLITE_TEXT || cell.storage == SQLITE_BLOB)
+                readText();
             cell.real = sqlite3_column_double(m_stmt, c);
             break;
         default:
-            cell.text.assign(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, c)),
-                             size_t(sqlite3_column_bytes(m_stmt, c)));
+            readText();
         }
     }
 }
@@ -640,6 +682,9 @@ void TConnection::Fail(int rc, const QString& action) const
 {
     if (IsBusy(rc))
         Busy(m_path);
+    // SQLite refuses to write a file that was renamed or removed since it was opened.
+    if (rc == SQLITE_READONLY_DBMOVED)
+        throw EEngineError(QStringLiteral("Table was replaced by another program: %1").arg(m_path), rc);
     throw EEngineError(QStringLiteral("Cannot %1 table %2: %3").arg(action, m_path, SqliteText(m_db, rc)),
                        rc);
 }
@@ -737,6 +782,10 @@ void ProtectTableFile(const QString& path, const QString& password, const QStrin
         throw EEngineError(QStringLiteral("Cannot %1 table %2: %3")
                                .arg(action, path, QString::fromLocal8Bit(strerror(errno))));
     TTempFile temp(path, action);
+    // The original's write lock, held until the copy has replaced it: a writer waits meanwhile, and once
+    // the file is replaced its writes are refused instead of going to the file left behind.
+    const std::shared_ptr<TConnection> original = TConnection::Open(path, passwords);
+    TTransaction hold(*original);
     {
         const std::shared_ptr<TConnection> source = TConnection::Open(path, passwords);
         TStmt attach(*source, QStringLiteral("ATTACH DATABASE ? AS protected KEY ?"));
