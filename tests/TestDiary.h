@@ -11,14 +11,17 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTime>
 
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 
 inline const QString Alias = QStringLiteral("Prova");
 inline const QString TableFile = QStringLiteral("Nortav.DB");
@@ -102,6 +105,42 @@ inline std::map<QString, TDiaryRow> ReadAll(const QString& folder)
     }
     return rows;
 }
+
+// The base of a test class whose functions each work in a fresh folder, under the Italian locale the
+// diary reads "98,5" with.
+class TDiaryTest : public QObject
+{
+protected:
+    // For init(): false when the folder could not be made.
+    bool StartFolder()
+    {
+        m_savedLocale = QLocale();
+        QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+        m_dir.emplace();
+        return m_dir->isValid();
+    }
+    // For cleanup().
+    void EndFolder()
+    {
+        m_dir.reset();
+        QLocale::setDefault(m_savedLocale);
+    }
+    QString Folder() const { return m_dir->path() + QLatin1Char('/'); }
+    QString TablePathName() const { return Folder() + TableFile; }
+    // The diary table made by the program's statement in the folder, protected or plain.
+    void NewDiary(bool protect) const
+    {
+        const std::unique_ptr<TSession> session = NewSession(Folder());
+        CreateDiary(*session);
+        if (protect)
+            Protect(Folder());
+    }
+
+    std::optional<QTemporaryDir> m_dir;
+
+private:
+    QLocale m_savedLocale;
+};
 
 inline void Say(const QString& line)
 {

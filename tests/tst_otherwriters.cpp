@@ -87,22 +87,6 @@ QStringList RawCells(const QString& path)
     return cells;
 }
 
-QByteArray FileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QString ErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    }
-    return {};
-}
-
 // ---------------------------------------------------------------------------------------------------
 // A failed read: while armed, the authorizer of every connection opened from now on refuses reading
 // the rows, as a read that another program's lock kept out for longer than the wait.
@@ -237,7 +221,7 @@ int RunChild(const QStringList& args)
 
 } // namespace
 
-class TestOtherWriters : public QObject
+class TestOtherWriters : public TDiaryTest
 {
     Q_OBJECT
 
@@ -259,36 +243,18 @@ private slots:
     void chartErrorFreesTheReadLock();
 
 private:
-    QString Folder() const { return m_dir->path() + QLatin1Char('/'); }
-    QString TablePathName() const { return Folder() + TableFile; }
-    void NewDiary(bool protect);
     void AddDay(const QString& folder, double val01, double val02);
     void OpenDiaryWindow();
-
-    std::optional<QTemporaryDir> m_dir;
-    QLocale m_savedLocale;
 };
 
 void TestOtherWriters::init()
 {
-    m_savedLocale = QLocale();
-    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
-    m_dir.emplace();
-    QVERIFY(m_dir->isValid());
+    QVERIFY(StartFolder());
 }
 
 void TestOtherWriters::cleanup()
 {
-    m_dir.reset();
-    QLocale::setDefault(m_savedLocale);
-}
-
-void TestOtherWriters::NewDiary(bool protect)
-{
-    const std::unique_ptr<TSession> session = NewSession(Folder());
-    CreateDiary(*session);
-    if (protect)
-        Protect(Folder());
+    EndFolder();
 }
 
 void TestOtherWriters::AddDay(const QString& folder, double val01, double val02)

@@ -246,7 +246,7 @@ void WriteOtherDatabase(const QString& path)
 
 } // namespace
 
-class TestReliability : public QObject
+class TestReliability : public TDiaryTest
 {
     Q_OBJECT
 
@@ -260,36 +260,16 @@ private slots:
     void rowsOfSecondProgramSeenAtNextOpening();
     void foreignAndDamagedFiles_data();
     void foreignAndDamagedFiles();
-
-private:
-    QString Folder() const { return m_dir->path() + QLatin1Char('/'); }
-    QString TablePathName() const { return Folder() + TableFile; }
-    void NewDiary(bool protect);
-
-    std::optional<QTemporaryDir> m_dir;
-    QLocale m_savedLocale;
 };
 
 void TestReliability::init()
 {
-    m_savedLocale = QLocale();
-    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy)); // the diary reads "98,5"
-    m_dir.emplace();
-    QVERIFY(m_dir->isValid());
+    QVERIFY(StartFolder());
 }
 
 void TestReliability::cleanup()
 {
-    m_dir.reset();
-    QLocale::setDefault(m_savedLocale);
-}
-
-void TestReliability::NewDiary(bool protect)
-{
-    const std::unique_ptr<TSession> session = NewSession(Folder());
-    CreateDiary(*session);
-    if (protect)
-        Protect(Folder());
+    EndFolder();
 }
 
 // Posts killed at random moments: every post that returned is in the table with its values, and the
