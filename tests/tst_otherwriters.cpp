@@ -403,8 +403,6 @@ void TestOtherWriters::protectionHoldsTheWriteLock()
         QCOMPARE(protection.Finish(), QStringList{QStringLiteral("done")});
     }
     const QString after = post(2);
-    QVERIFY2(after.isEmpty() || after.startsWith(u"Table was replaced by another program: "),
-             qPrintable(after));
     table->Close();
     table->Open(); // on the protected table
     QCOMPARE(post(3), QString());
@@ -412,6 +410,8 @@ void TestOtherWriters::protectionHoldsTheWriteLock()
     const std::map<QString, TDiaryRow> stored = ReadAll(Folder());
     for (const QString& note : std::as_const(acknowledged))
         QVERIFY2(stored.count(note) == 1, qPrintable(note + u" acknowledged and lost"));
+    QVERIFY2(after.isEmpty() || after.startsWith(u"Table was replaced by another program: "),
+             qPrintable(after));
     QVERIFY(!FileBytes(TablePathName()).startsWith("SQLite format 3"));
 }
 
