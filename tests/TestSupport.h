@@ -4,11 +4,33 @@
 
 #include "data/Messages.h"
 
+#include <QFile>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <exception>
+#include <functional>
+
+// The whole file, or nothing when it cannot be read.
+inline QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The text of the error the action raises; empty when it raises none.
+inline QString ErrorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
 
 // Records every message, error and question instead of showing it, for the lifetime of the object.
 // Questions are answered from the answers queued with Answer(), then with "Annulla".
