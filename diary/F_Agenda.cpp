@@ -9,6 +9,7 @@
 #include "diary/DBControls.h"
 #include "diary/MaskEdit.h"
 #include "diary/P_Grafico.h"
+#include "report/F_Riepilogo.h"
 
 #include <QEventLoop>
 #include <QHideEvent>
@@ -142,7 +143,7 @@ void TFAgenda::ConnectHandlers()
         connect(item, &QAction::triggered, this, handler);
         connect(button, &QToolButton::clicked, this, handler);
     }
-    connect(ui->Riepilogo1, &QAction::triggered, this, &TFAgenda::StpFattura1Click);
+    connect(ui->Riepilogo1, &QAction::triggered, this, &TFAgenda::Riepilogo1Click);
     connect(ui->NONATTIVA1, &QAction::triggered, this, &TFAgenda::StpFattura1Click);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TFAgenda::BitBtn1Click);
 
@@ -279,8 +280,17 @@ bool TFAgenda::RisolviRigaInSospeso()
     return false;
 }
 
-// Both print entries are placeholders that do nothing.
+// The toolbar's print entry is a placeholder that does nothing.
 void TFAgenda::StpFattura1Click() {}
+
+// Opens the report window modally; it reads the stored rows, never the pending one.
+void TFAgenda::Riepilogo1Click()
+{
+    Guard([this] {
+        TFRiepilogo finestra(this);
+        finestra.exec();
+    });
+}
 
 void TFAgenda::FormShow() {}
 

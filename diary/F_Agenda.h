@@ -34,6 +34,7 @@ public:
     void Cancella1Click();
     void Esci1Click();
     void StpFattura1Click();
+    void Riepilogo1Click();
     void FormShow();
     void BitBtn1Click();
 
