@@ -65,7 +65,7 @@ inline TGiornoDiario GiornoDiProva(QDate data, int n)
         if (i == 2 && n % 3 == 0)
             continue; // a check left out in the middle
         giorno.ore[i] = QTime(6 + i, (n * 7 + i) % 60, i == 1 ? 30 : 0);
-        giorno.valori[i] = 80 + (n * 13 + i * 7) % 150 + (i == 3 ? 0.123456789012345 : 0.5 * (i % 2));
+        giorno.valori[i] = i == 3 ? 123.456789012345 : 80 + (n * 13 + i * 7) % 150 + 0.5 * (i % 2);
     }
     static const QString notes[] = {QString(), QStringLiteral("a; b, \"c\"\r\nriga due\nè già più"),
                                     QStringLiteral("dopo cena"), QStringLiteral(" spazi ")};
