@@ -155,8 +155,6 @@ int main(int argc, char** argv)
                      qlonglong(lette));
         return 1;
     }
-    std::fprintf(stderr, "export %.0f ms, reads %.0f ms\n", TimeMs(esporta),
-                 TimeMs([&] { lette = LetturaNuda(); }));
     std::vector<double> exportTimes, readTimes;
     for (int i = 0; i < Rounds; ++i) {
         exportTimes.push_back(TimeMs(esporta));
