@@ -12,9 +12,13 @@
 #include "data/ScritturaArchivi.h"
 #include "settings/Registro.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+
+#include <iostream>
 
 #include <memory>
 
@@ -87,4 +91,31 @@ inline QByteArray Hash(const QString& path)
     return file.open(QIODevice::ReadOnly)
                ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
                : QByteArray();
+}
+
+// This test program again in its child mode, with the arguments after "--child".
+inline std::unique_ptr<QProcess> AvviaFiglio(const QStringList& args)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProgram(QCoreApplication::applicationFilePath());
+    process->setArguments(QStringList{QStringLiteral("--child")} + args);
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start();
+    return process;
+}
+
+// The main of a test whose child mode runs `figlio` in the parent's home.
+template <typename TTest> int MainConFiglio(int argc, char** argv, int (*figlio)(const QStringList&))
+{
+    QApplication app(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--child") == 0) {
+        try {
+            return figlio(app.arguments().mid(2));
+        } catch (const std::exception& error) {
+            std::cout << "error: " << error.what() << std::endl;
+            return 1;
+        }
+    }
+    TTest test;
+    return QTest::qExec(&test, argc, argv);
 }
