@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the program need; only what is missing.
-# This is the project's one package list: run.sh and test.sh call it.
+# This is the project's one package list: run.sh and test.sh call it; `setup.sh --list` prints it.
 set -euo pipefail
 
 PACKAGES=(
@@ -15,6 +15,10 @@ PACKAGES=(
 # The sanitizer build uses g++'s own runtimes; only the fuzzer needs clang and its libFuzzer.
 if [[ "${FUZZ:-0}" == 1 ]]; then
   PACKAGES+=(clang libclang-rt-14-dev)
+fi
+if [[ "${1:-}" == --list ]]; then
+  printf '%s\n' "${PACKAGES[@]}"
+  exit 0
 fi
 
 missing=()

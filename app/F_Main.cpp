@@ -14,6 +14,7 @@
 
 #include "ui_F_Main.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
@@ -88,29 +89,11 @@ void TFMain::CreaAspetto()
     move(frame.topLeft());
 }
 
+// The three panels fit inside the window: the clock, the wide middle one, the small last one.
 void TFMain::CreaStatusBar()
 {
-    struct TPanel {
-        int width;
-        Qt::Alignment alignment;
-        QFrame::Shadow bevel;
-    };
-    // The last panel takes what is left of the bar's width.
-    const TPanel panels[] = {{80, Qt::AlignCenter, QFrame::Raised},
-                             {600, Qt::AlignLeft | Qt::AlignVCenter, QFrame::Sunken},
-                             {50, Qt::AlignCenter, QFrame::Sunken}};
-    ui->StatusBar1->setFixedHeight(39);
-    for (const TPanel& p : panels) {
-        auto* panel = new QLabel(ui->StatusBar1);
-        panel->setObjectName(QStringLiteral("Panel%1").arg(m_panels.size()));
-        panel->setFrameStyle(QFrame::Panel | p.bevel);
-        panel->setAlignment(p.alignment);
-        panel->setMinimumWidth(p.width);
-        if (m_panels.size() < 2)
-            panel->setFixedWidth(p.width);
-        ui->StatusBar1->addWidget(panel, m_panels.size() < 2 ? 0 : 1);
-        m_panels.append(panel);
-    }
+    m_panels = CreateStatusPanels(
+        ui->StatusBar1, 39, {{80, Qt::AlignCenter, true}, {600, Qt::AlignLeft | Qt::AlignVCenter}, {50}});
     m_panels[0]->setLayoutDirection(Qt::RightToLeft);
 }
 
@@ -119,6 +102,8 @@ void TFMain::CreaComandi()
     const auto handle = [this](void (TFMain::*handler)()) {
         return [this, handler] { Guard([&] { (this->*handler)(); }); };
     };
+    NameButton(ui->ToolButton2, QStringLiteral("Agenda"));
+    NameButton(ui->ToolButton5, QStringLiteral("Esci"));
     connect(ui->Agenda1, &QAction::triggered, this, handle(&TFMain::Agenda1Click));
     connect(ui->ToolButton2, &QToolButton::clicked, this, handle(&TFMain::Agenda1Click));
     connect(ui->Esci1, &QAction::triggered, this, handle(&TFMain::Esci1Click));
@@ -165,6 +150,16 @@ void TFMain::showEvent(QShowEvent* event)
         ImpostaIcone();
         FormShow();
     });
+}
+
+// A day left pending in the diary is saved, dropped or kept as the user answers before the program ends.
+void TFMain::closeEvent(QCloseEvent* event)
+{
+    if (FAgenda && !FAgenda->RisolviRigaInSospeso()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void TFMain::FormShow()

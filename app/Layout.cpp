@@ -1,7 +1,9 @@
 #include "app/Layout.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QPalette>
+#include <QStatusBar>
 #include <QWidget>
 
 QColor BgrColor(quint32 bgr)
@@ -43,4 +45,30 @@ void StyleStaticText(QLabel* label)
     QPalette palette = label->palette();
     palette.setColor(QPalette::Window, BgrColor(SkyBlue));
     label->setPalette(palette);
+}
+
+void NameButton(QAbstractButton* button, const QString& command)
+{
+    button->setToolTip(command);
+    button->setAccessibleName(command);
+}
+
+QList<QLabel*> CreateStatusPanels(QStatusBar* bar, int height, std::initializer_list<TStatusPanel> panels)
+{
+    bar->setFixedHeight(height);
+    bar->setSizeGripEnabled(false);
+    auto* row = new QWidget(bar);
+    QList<QLabel*> labels;
+    int left = 0;
+    for (const TStatusPanel& p : panels) {
+        auto* panel = new QLabel(QString::fromLatin1(p.text), row);
+        panel->setObjectName(QStringLiteral("Panel%1").arg(labels.size()));
+        panel->setFrameStyle(QFrame::Panel | (p.raised ? QFrame::Raised : QFrame::Sunken));
+        panel->setAlignment(p.alignment);
+        panel->setGeometry(left, 0, p.width, height - 6);
+        left += p.width + 2;
+        labels.append(panel);
+    }
+    bar->addWidget(row, 1);
+    return labels;
 }

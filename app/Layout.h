@@ -5,9 +5,14 @@
 
 #include <QColor>
 #include <QFont>
+#include <QList>
 #include <QSize>
 
+#include <initializer_list>
+
+class QAbstractButton;
 class QLabel;
+class QStatusBar;
 class QWidget;
 
 // A colour written blue-green-red (0xBBGGRR).
@@ -31,3 +36,19 @@ void SetWindowMetrics(QWidget* window, QSize outer);
 
 // A static text with a sunken border on sky blue, its text centred.
 void StyleStaticText(QLabel* label);
+
+// A button without words: its command as tooltip and as the name a screen reader reads.
+void NameButton(QAbstractButton* button, const QString& command);
+
+// One panel of a status bar: its width, the alignment and text, and a raised or sunken edge.
+struct TStatusPanel {
+    int width;
+    Qt::Alignment alignment = Qt::AlignCenter;
+    bool raised = false;
+    const char* text = "";
+};
+
+// Lays the panels out side by side from the bar's left edge, at their own widths and two pixels apart,
+// filling the bar's height less its edge; they are named Panel0, Panel1, ... A panel past the window's
+// edge is clipped.
+QList<QLabel*> CreateStatusPanels(QStatusBar* bar, int height, std::initializer_list<TStatusPanel> panels);

@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTranslator>
 
 namespace
@@ -40,6 +42,28 @@ void MostraMessaggio(TMsgKind kind, const QString& text)
     box.exec();
 }
 
+// "Sì" saves, "No" goes on without, "Annulla" (also Escape) goes back.
+TAnswer ChiediRisposta(const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(),
+                    QString(text).replace(u'\r', u'\n'),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    box.setTextFormat(Qt::PlainText);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Sì"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("No"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("Annulla"));
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return TAnswer::Yes;
+    case QMessageBox::No:
+        return TAnswer::No;
+    default:
+        return TAnswer::Cancel;
+    }
+}
+
 } // namespace
 
 void PreparaApplicazione(QApplication& app)
@@ -47,10 +71,14 @@ void PreparaApplicazione(QApplication& app)
     app.setOrganizationName(QStringLiteral("KORVANEX"));
     // The title only: a display name would make X11 append it to every window's caption.
     app.setApplicationName(QStringLiteral("Sormelin"));
+    // The desktop matches the windows to the menu entry and shows the drop for them.
+    app.setDesktopFileName(QStringLiteral("example.korvanex.Sormelin"));
+    app.setWindowIcon(QIcon(QStringLiteral(":/desktop/sormelin.svg")));
     CaricaTraduzione(app);
     RegistraFont();
     app.setFont(DefaultFont());
     SetMessageSink(MostraMessaggio);
+    SetQuestionSink(ChiediRisposta);
 }
 
 void MostraErroreApplicazione(const QString& text)

@@ -20,5 +20,7 @@ using TProgramFactory = std::function<std::unique_ptr<TProgram>()>;
 
 // Creates the objects with create, shows the main window and runs the event loop until it closes.
 // When creating them fails no window is shown: the error goes to the "Application Error" box and the
-// result is 1. Otherwise the result is the event loop's.
+// result is 1. Otherwise the result is the event loop's. Only one copy runs per user: while another holds
+// the user's lock, a start says "Sormelin è già in esecuzione." and returns 0, before any setting or
+// table is read.
 int RunProgram(const TProgramFactory& create);

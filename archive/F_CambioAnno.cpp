@@ -4,6 +4,7 @@
 #include "app/Layout.h"
 #include "data/Archivio.h"
 #include "data/Messages.h"
+#include "diary/F_Agenda.h"
 
 #include "ui_F_CambioAnno.h"
 
@@ -29,6 +30,8 @@ void TDialogoAnno::Prepara(QSize outer, QLabel* caption, QLineEdit* edit1, QPush
     StyleStaticText(caption);
     caption->setFont(PixelFont(QStringLiteral("Tahoma"), 13, true));
     edit1->setFont(PixelFont(QStringLiteral("Tahoma"), 13, true));
+    edit1->setAccessibleName(QStringLiteral("Anno di Lavoro"));
+    bitBtn1->setDefault(true); // Enter in the year field confirms
     connect(bitBtn1, &QPushButton::clicked, this, &TDialogoAnno::BitBtn1Click);
     connect(bitBtn2, &QPushButton::clicked, this, &TDialogoAnno::BitBtn2Click);
 }
@@ -39,9 +42,12 @@ void TDialogoAnno::ShowModal()
         exec();
 }
 
+// The year is selected in its field, so what the user types replaces it.
 void TDialogoAnno::FormShow()
 {
     m_edit1->setText(Archivio::Leggi(QStringLiteral("Anno")));
+    m_edit1->selectAll();
+    m_edit1->setFocus();
 }
 
 void TDialogoAnno::BitBtn1Click()
@@ -83,6 +89,8 @@ void TFCambioAnno::Conferma()
         ShowMessage(QStringLiteral("ANNO DI LAVORO NON VALIDO"));
         return;
     }
+    if (!FAgenda->RisolviRigaInSospeso())
+        return;
     Archivio::PuntaAlias(cartella);
     Archivio::CreaTabellaAssente(cartella, MessaggioTabellaAssente);
     Archivio::Rilega();

@@ -4,6 +4,7 @@
 #include "data/F_Conf.h"
 #include "data/F_DB.h"
 #include "data/Messages.h"
+#include "diary/F_Agenda.h"
 
 #include "ui_F_CreaArchivio.h"
 
@@ -27,6 +28,8 @@ void TFCreaArchivio::Conferma()
         ShowMessage(QStringLiteral("ANNO DI LAVORO NON VALIDO"));
         return;
     }
+    if (!FAgenda->RisolviRigaInSospeso())
+        return;
     const QString cartella = Archivio::CartellaAnno(anno);
     if (!Archivio::EsisteCartella(cartella))
         QDir().mkdir(cartella); // a failure shows as the engine's error when the table is created

@@ -4,6 +4,7 @@
 #include "data/F_Conf.h"
 #include "data/F_DB.h"
 #include "data/Messages.h"
+#include "data/Statement.h"
 #include "settings/Registro.h"
 
 #include <QFileInfo>
@@ -47,7 +48,8 @@ void PuntaAlias(const QString& cartella)
 
 bool CreaTabellaAssente(const QString& cartella, const QString& messaggio)
 {
-    const QString tabella = cartella + Leggi(QStringLiteral("DBNortav"));
+    // The name is checked before anything is done with it, by the rule every table name follows.
+    const QString tabella = cartella + TableFileName(Leggi(QStringLiteral("DBNortav")));
     EngineStore::RemoveStaleTempFiles(tabella); // copies left by a program that died while writing it
     if (QFileInfo(tabella).isFile())
         return false;

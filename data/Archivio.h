@@ -25,8 +25,9 @@ bool EsisteCartella(const QString& cartella);
 // Points the AliasDB alias of Session1 at the folder and makes the session active.
 void PuntaAlias(const QString& cartella);
 
-// Removes what a program that died while writing the DBNortav file left beside it; then, when the folder
-// holds no such file, shows the message and creates the diary table. True when it did.
+// Checks the DBNortav name (an invalid one raises the engine's error before anything is touched), removes
+// what a program that died while writing that file left beside it; then, when the folder holds no such
+// file, shows the message and creates the diary table. True when it did.
 bool CreaTabellaAssente(const QString& cartella, const QString& messaggio);
 
 // Binds QGEN and T_Nortav, closed, to the alias, and T_Nortav to the DBNortav file.

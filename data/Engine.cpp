@@ -70,35 +70,41 @@ public:
                                                : u"INSERT INTO TableRows (" + names.join(u", ") +
                                                      u") VALUES (" + marks.join(u", ") + u')');
         }
-        Write(*m_insert, columns, values);
+        for (size_t k = 0; k < columns.size(); ++k)
+            m_insert->Bind(int(k) + 1, values[columns[k]], Columns()[columns[k]].type);
+        Write(*m_insert, std::nullopt);
         return sqlite3_last_insert_rowid(m_connection->Handle());
     }
 
-    void Update(qint64 id, const std::vector<QVariant>& values)
+    // Sets the changed columns of a row whose stored cells are still those it was read with.
+    void Update(const TRow& read, const std::vector<QVariant>& values, const std::vector<size_t>& changed)
     {
-        const std::vector<size_t> columns = Stored();
-        if (!m_update) {
-            QStringList sets;
-            for (size_t i : columns)
-                sets << QuotedName(Columns()[i].name) + u" = ?";
-            // A table of only a counter column has nothing to set; the statement still checks the row.
-            m_update = Prepare(u"UPDATE TableRows SET " +
-                               (columns.empty() ? QStringLiteral("_rowid_ = _rowid_") : sets.join(u", ")) +
-                               u" WHERE _rowid_ = ?");
-        }
-        m_update->Bind(int(columns.size()) + 1, id, TFieldType::AutoInc);
-        Write(*m_update, columns, values);
-        if (sqlite3_changes(m_connection->Handle()) == 0)
-            throw EEngineError(
-                QStringLiteral("Record was deleted by another program: %1").arg(m_connection->Path()));
+        QStringList sets;
+        for (size_t i : changed)
+            sets << QuotedName(Columns()[i].name) + u" = ?";
+        TStmt update(*m_connection, u"UPDATE TableRows SET " + sets.join(u", ") + u" WHERE " + AsRead());
+        int index = 1;
+        for (size_t i : changed)
+            update.Bind(index++, values[i], Columns()[i].type);
+        BindRead(update, index, read);
+        Write(update, read[0].integer);
     }
 
-    void Remove(qint64 id)
+    // Deletes a row whose stored cells are still those it was read with.
+    void Remove(const TRow& read)
     {
         if (!m_delete)
-            m_delete = Prepare(QStringLiteral("DELETE FROM TableRows WHERE _rowid_ = ?"));
-        m_delete->Bind(1, id, TFieldType::AutoInc);
-        Write(*m_delete, {}, {});
+            m_delete = Prepare(u"DELETE FROM TableRows WHERE " + AsRead());
+        BindRead(*m_delete, 1, read);
+        Write(*m_delete, read[0].integer);
+    }
+
+    // The error for a row that is no longer stored as it was read.
+    EEngineError NotAsRead(bool deleted) const
+    {
+        return EEngineError((deleted ? QStringLiteral("Record was deleted by another program: %1")
+                                     : QStringLiteral("Record was changed by another program: %1"))
+                                .arg(m_connection->Path()));
     }
 
 private:
@@ -119,11 +125,26 @@ private:
         return columns;
     }
 
-    // One committed transaction per change, so a post or delete is on disk when it returns.
-    void Write(TStmt& stmt, const std::vector<size_t>& columns, const std::vector<QVariant>& values)
+    // The row by its id with every cell as it was read; IS also matches an empty cell.
+    QString AsRead() const
     {
-        for (size_t k = 0; k < columns.size(); ++k)
-            stmt.Bind(int(k) + 1, values[columns[k]], Columns()[columns[k]].type);
+        QString where = QStringLiteral("_rowid_ = ?");
+        for (const TColumnDef& column : Columns())
+            where += u" AND " + QuotedName(column.name) + u" IS ?";
+        return where;
+    }
+
+    void BindRead(TStmt& stmt, int first, const TRow& read) const
+    {
+        for (size_t i = 0; i < read.size(); ++i)
+            stmt.Bind(first + int(i), read[i]);
+    }
+
+    // One committed transaction per change, so a post or delete is on disk when it returns. The change
+    // must touch exactly one row: an update or delete of row `id` touches none when another program
+    // changed or removed the row meanwhile.
+    void Write(TStmt& stmt, std::optional<qint64> id)
+    {
         TTransaction transaction(*m_connection);
         try {
             stmt.Step();
@@ -132,6 +153,15 @@ private:
             throw;
         }
         stmt.Reset();
+        const int changes = sqlite3_changes(m_connection->Handle());
+        if (changes == 0 && id) {
+            TRow stored;
+            throw NotAsRead(!Reload(*id, stored));
+        }
+        if (changes != 1)
+            throw EEngineError(QStringLiteral("Cannot write table %1: %2 rows changed instead of one")
+                                   .arg(m_connection->Path())
+                                   .arg(changes));
         transaction.Commit();
     }
 
@@ -163,7 +193,7 @@ private:
 
     std::shared_ptr<TConnection> m_connection; // declared first: the statements go before it
     std::unique_ptr<TStmt> m_first, m_last, m_next, m_prior, m_reload, m_before, m_after;
-    std::unique_ptr<TStmt> m_insert, m_update, m_delete;
+    std::unique_ptr<TStmt> m_insert, m_delete;
 };
 
 struct TBoundValue {
@@ -237,14 +267,11 @@ QString ClosedText()
     return QStringLiteral("Cannot perform this operation on a closed dataset");
 }
 
-// The file a dataset names inside its alias's folder, as the cache and the messages name it.
+// The file a dataset names inside its alias's folder, as the cache and the messages name it; the name
+// follows the one rule for table names.
 QString TablePath(const QString& folder, const QString& fileName)
 {
-    QString name = fileName;
-    while (name.endsWith(u' '))
-        name.chop(1);
-    if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/') || name.contains(u'\\'))
-        throw EEngineError(QStringLiteral("Invalid table name '%1'").arg(fileName));
+    const QString name = TableFileName(fileName);
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         throw EEngineError(QStringLiteral("Folder does not exist: %1").arg(folder));
     return QDir::cleanPath(QDir(folder).absoluteFilePath(name));
@@ -565,14 +592,45 @@ struct TDataSet::TImpl {
         SetState(TDataSetState::Browse);
         Changed();
     }
+    // Posts the pending row; an edit writes only the columns whose value changed. Once the change is
+    // committed the row is stored: the dataset leaves editing and shows the row as written before it
+    // reads the row back, so a failure of that read leaves nothing pending to be stored twice.
     void Store()
     {
-        const qint64 id = state == TDataSetState::Insert
-                              ? table->Insert(pending)
-                              : (table->Update(row[0].integer, pending), row[0].integer);
-        hasRow = table->Reload(id, row) || hasRow;
+        const bool inserting = state == TDataSetState::Insert;
+        TRow written = inserting ? TRow(fields.size() + 1) : row;
+        std::vector<size_t> changed;
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (inserting || pending[i] != Decode(row[i + 1], fields[i]->DataType())) {
+                changed.push_back(i);
+                written[i + 1] = Encode(pending[i], fields[i]->DataType());
+            }
+        if (inserting) {
+            const TCell id = Encode(table->Insert(pending), TFieldType::AutoInc);
+            written[0] = id;
+            for (size_t i = 0; i < fields.size(); ++i)
+                if (fields[i]->DataType() == TFieldType::AutoInc)
+                    written[i + 1] = id;
+        } else if (!changed.empty()) {
+            table->Update(row, pending, changed);
+        }
+        row = std::move(written);
+        hasRow = true;
         bof = eof = false;
         DropEdit();
+        if (table->Reload(row[0].integer, row))
+            Changed();
+    }
+    // Reads the current row again; a row removed meanwhile gives way to its neighbour, and false.
+    bool Refresh()
+    {
+        const bool found = table->Reload(row[0].integer, row);
+        if (!found) {
+            hasRow = table->Next(row) || table->Prior(row);
+            bof = eof = !hasRow;
+        }
+        Changed();
+        return found;
     }
     // Paging or starting a new row while editing keeps the changes, or drops an untouched row.
     void LeaveEdit()
@@ -1084,6 +1142,9 @@ void TTable::Edit()
         d->StartInsert();
         return;
     }
+    // The edit starts from the row as stored now: a save changes it only while it is still so.
+    if (!d->Refresh())
+        throw d->table->NotAsRead(true);
     d->pending.clear();
     for (size_t i = 0; i < d->fields.size(); ++i)
         d->pending.push_back(d->Value(i));
@@ -1098,10 +1159,15 @@ void TTable::Post()
     d->Store();
 }
 
+// Cancelling an edit shows the row as stored, which another program may have changed meanwhile.
 void TTable::Cancel()
 {
-    if (d->Editing())
-        d->DropEdit();
+    if (!d->Editing())
+        return;
+    const bool edited = d->state == TDataSetState::Edit;
+    d->DropEdit();
+    if (edited)
+        d->Refresh();
 }
 
 void TTable::Delete()
@@ -1113,7 +1179,7 @@ void TTable::Delete()
     }
     if (!d->hasRow)
         d->Fail(QStringLiteral("Cannot perform this operation on an empty dataset"));
-    d->table->Remove(d->row[0].integer);
+    d->table->Remove(d->row);
     d->hasRow = d->table->Next(d->row) || d->table->Prior(d->row);
     d->bof = d->eof = !d->hasRow;
     d->DropEdit();

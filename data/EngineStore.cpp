@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace EngineStore
 {
 
@@ -43,16 +45,28 @@ std::optional<TFieldType> KindFromName(const QString& name)
     return std::nullopt;
 }
 
-QString SqlType(TFieldType type)
+// The type a column is declared with; the counter column is also the row id.
+QString DeclaredType(TFieldType type)
 {
     switch (type) {
     case TFieldType::AutoInc:
-        return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+        return QStringLiteral("INTEGER");
     case TFieldType::Float:
         return QStringLiteral("REAL");
     default:
         return QStringLiteral("TEXT");
     }
+}
+
+// The statement that makes the rows table; a file's rows table must still read exactly so.
+QString RowsTableSql(const std::vector<TColumnDef>& columns)
+{
+    QStringList declarations;
+    for (const TColumnDef& column : columns)
+        declarations << QuotedName(column.name) + u' ' + DeclaredType(column.type) +
+                            (column.type == TFieldType::AutoInc ? u" PRIMARY KEY AUTOINCREMENT"_s
+                                                                : QString());
+    return u"CREATE TABLE TableRows (" + declarations.join(u", ") + u')';
 }
 
 bool ValidIdentifier(const QString& name)
@@ -73,6 +87,14 @@ bool ValidIdentifier(const QString& name)
     throw EEngineError(QStringLiteral("Table is busy (locked by another program): %1").arg(path));
 }
 
+// A failure that says nothing about what the file holds: a lock, an I/O error, no memory.
+bool IsTransient(int rc)
+{
+    const int primary = rc & 0xFF;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_IOERR ||
+           primary == SQLITE_NOMEM;
+}
+
 QString SqliteText(sqlite3* db, int rc)
 {
     const char* text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -91,9 +113,12 @@ struct THandle {
     sqlite3* Release() { return std::exchange(db, nullptr); }
 };
 
+// Every handle waits for another program's lock as long as the others do.
 int OpenHandle(const QString& path, int flags, const QString& password, THandle& handle)
 {
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &handle.db, flags, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_busy_timeout(handle.db, BusyTimeoutMs);
     if (rc == SQLITE_OK && !password.isEmpty()) {
         const QByteArray key = password.toUtf8();
         rc = sqlite3_key(handle.db, key.constData(), int(key.size()));
@@ -119,33 +144,88 @@ int QueryInteger(sqlite3* db, const char* sql, int& value)
     return rc;
 }
 
-// The column list of a checked file, or nullopt when the file does not hold a table of ours.
-std::optional<std::vector<TColumnDef>> LoadColumns(sqlite3* db)
+// A statement of the file check, finalized on every path. rc holds the first failure.
+class TCheckQuery
 {
-    std::vector<TColumnDef> columns;
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT Name, Kind FROM TableColumns ORDER BY Position", -1, &stmt, nullptr) ==
-        SQLITE_OK) {
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            const auto text = [&](int i) {
-                return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)));
-            };
-            const std::optional<TFieldType> kind = KindFromName(text(1));
-            if (!kind || !ValidIdentifier(text(0))) {
-                columns.clear();
-                break;
-            }
-            columns.push_back({text(0), *kind});
-        }
+public:
+    TCheckQuery(sqlite3* db, const char* sql) : m_rc(sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr)) {}
+    ~TCheckQuery() { sqlite3_finalize(m_stmt); }
+    TCheckQuery(const TCheckQuery&) = delete;
+    TCheckQuery& operator=(const TCheckQuery&) = delete;
+
+    bool Next()
+    {
+        if (m_rc != SQLITE_OK && m_rc != SQLITE_ROW)
+            return false;
+        m_rc = sqlite3_step(m_stmt);
+        if (m_rc == SQLITE_DONE)
+            m_rc = SQLITE_OK;
+        return m_rc == SQLITE_ROW;
     }
-    sqlite3_finalize(stmt);
-    if (columns.empty())
-        return std::nullopt;
-    const QByteArray probe =
-        (u"SELECT _rowid_, " + ColumnList(columns) + u" FROM TableRows LIMIT 0").toUtf8();
-    const bool fits = sqlite3_prepare_v2(db, probe.constData(), -1, &stmt, nullptr) == SQLITE_OK;
-    sqlite3_finalize(stmt);
-    return fits ? std::optional(columns) : std::nullopt;
+    QString Text(int column) const
+    {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column)));
+    }
+    int Integer(int column) const { return sqlite3_column_int(m_stmt, column); }
+    int Rc() const { return m_rc; }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+    int m_rc;
+};
+
+// Thrown by the file check when the file is not ours.
+struct TNotOurs {
+};
+
+// Reads the whole check query; a transient failure is returned at once, any other means not ours.
+template <typename TRowCheck> int ReadCheck(sqlite3* db, const char* sql, TRowCheck&& check)
+{
+    TCheckQuery query(db, sql);
+    while (query.Next())
+        check(query);
+    if (IsTransient(query.Rc()))
+        return query.Rc();
+    if (query.Rc() != SQLITE_OK)
+        throw TNotOurs();
+    return SQLITE_OK;
+}
+
+// The column list of a file carrying our application id, checked against the file's schema: no view or
+// trigger anywhere (either could make a write store nothing or change other rows), and the rows table
+// exactly as the program creates it, a plain table of exactly those columns. Throws TNotOurs; returns a
+// transient failure, which says nothing about the file.
+int LoadColumns(sqlite3* db, std::vector<TColumnDef>& columns)
+{
+    columns.clear();
+    int rc = ReadCheck(db, "SELECT Name, Kind FROM TableColumns ORDER BY Position", [&](TCheckQuery& row) {
+        const std::optional<TFieldType> kind = KindFromName(row.Text(1));
+        if (!kind || !ValidIdentifier(row.Text(0)))
+            throw TNotOurs();
+        columns.push_back({row.Text(0), *kind});
+    });
+    if (rc == SQLITE_OK && columns.empty())
+        throw TNotOurs();
+    if (rc == SQLITE_OK)
+        rc = ReadCheck(db, "SELECT type, name, sql FROM sqlite_master", [&](TCheckQuery& row) {
+            const QString type = row.Text(0);
+            if (type == u"view" || type == u"trigger" ||
+                (row.Text(1) == u"TableRows" && row.Text(2) != RowsTableSql(columns)))
+                throw TNotOurs();
+        });
+    // SQLite's own reading of the columns: a name it does not know would read as a text literal.
+    size_t position = 0;
+    if (rc == SQLITE_OK)
+        rc = ReadCheck(db, "PRAGMA table_info(TableRows)", [&](TCheckQuery& row) {
+            if (position >= columns.size() || row.Text(1) != columns[position].name ||
+                row.Text(2) != DeclaredType(columns[position].type) ||
+                row.Integer(5) != (columns[position].type == TFieldType::AutoInc))
+                throw TNotOurs();
+            ++position;
+        });
+    if (rc == SQLITE_OK && position != columns.size())
+        throw TNotOurs();
+    return rc;
 }
 
 struct TChecked {
@@ -199,9 +279,18 @@ TChecked CheckFile(const QString& path, const QStringList& passwords)
                 QStringLiteral("Cannot open table %1: %2").arg(path, SqliteText(handle.db, rc)), rc);
         if (id != ApplicationId)
             NotOurs(path);
-        if (std::optional<std::vector<TColumnDef>> columns = LoadColumns(handle.db))
-            return {password, std::move(*columns)};
-        NotOurs(path);
+        std::vector<TColumnDef> columns;
+        try {
+            rc = LoadColumns(handle.db, columns);
+        } catch (const TNotOurs&) {
+            NotOurs(path);
+        }
+        if (IsBusy(rc))
+            Busy(path);
+        if (rc != SQLITE_OK)
+            throw EEngineError(
+                QStringLiteral("Cannot open table %1: %2").arg(path, SqliteText(handle.db, rc)), rc);
+        return {password, std::move(columns)};
     }
     if (HasSqliteHeader(path))
         NotOurs(path);
@@ -212,7 +301,6 @@ TChecked CheckFile(const QString& path, const QStringList& passwords)
 // commit could bring the journal back and roll a returned post back.
 void SetDurable(sqlite3* db)
 {
-    sqlite3_busy_timeout(db, BusyTimeoutMs);
     sqlite3_exec(db, "PRAGMA synchronous=EXTRA", nullptr, nullptr, nullptr);
 }
 
@@ -245,13 +333,26 @@ QString TempPrefix(const QString& target)
     return u'.' + QFileInfo(target).fileName() + u'.';
 }
 
-// A copy whose owner is gone: no process holds its lock. A copy that cannot be opened is left alone.
+// Only a regular file, not a link, can be a copy of ours or its journal.
+bool RegularFile(const QString& path)
+{
+    struct stat info {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// A copy whose owner is gone: no process holds its lock. A copy that cannot be opened is left alone, and
+// so is anything but a regular file: it is opened without following a link and without waiting, since a
+// pipe would block the opening until some writer came.
 bool Abandoned(const QString& copy)
 {
-    const int fd = ::open(QFile::encodeName(copy).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(copy).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return errno == ENOENT;
-    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    struct stat info {
+    };
+    const bool free = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     ::close(fd);
     return free;
 }
@@ -336,7 +437,7 @@ void RemoveStaleTempFiles(const QString& tablePath)
     const QString prefix = TempPrefix(tablePath);
     const QDir folder = QFileInfo(tablePath).absoluteDir();
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!name.startsWith(prefix))
+        if (!name.startsWith(prefix) || !RegularFile(folder.filePath(name)))
             continue;
         QString suffix = name.mid(prefix.size());
         if (suffix.endsWith(JournalSuffix))
@@ -412,6 +513,29 @@ QVariant Decode(const TCell& cell, TFieldType type)
     return {};
 }
 
+TCell Encode(const QVariant& value, TFieldType type)
+{
+    TCell cell;
+    cell.storage = SQLITE_NULL;
+    if (value.isNull())
+        return cell;
+    cell.null = false;
+    if (type == TFieldType::AutoInc) {
+        cell.storage = SQLITE_INTEGER;
+        cell.integer = value.toLongLong();
+    } else if (type == TFieldType::Float) {
+        cell.storage = SQLITE_FLOAT;
+        cell.real = value.toDouble();
+    } else {
+        cell.storage = SQLITE_TEXT;
+        const QString text = type == TFieldType::Date   ? value.toDate().toString(Qt::ISODate)
+                             : type == TFieldType::Time ? value.toTime().toString(QStringLiteral("HH:mm:ss"))
+                                                        : value.toString();
+        cell.text = text.toStdString();
+    }
+    return cell;
+}
+
 TStmt::TStmt(const TConnection& connection, const QString& sql) : m_connection(connection)
 {
     const QByteArray text = sql.toUtf8();
@@ -428,19 +552,27 @@ TStmt::~TStmt()
 
 void TStmt::Bind(int index, const QVariant& value, TFieldType type)
 {
+    Bind(index, Encode(value, type));
+}
+
+void TStmt::Bind(int index, const TCell& cell)
+{
     int rc = SQLITE_OK;
-    if (value.isNull()) {
+    switch (cell.null ? SQLITE_NULL : cell.storage) {
+    case SQLITE_INTEGER:
+        rc = sqlite3_bind_int64(m_stmt, index, cell.integer);
+        break;
+    case SQLITE_FLOAT:
+        rc = sqlite3_bind_double(m_stmt, index, cell.real);
+        break;
+    case SQLITE_TEXT:
+        rc = sqlite3_bind_text(m_stmt, index, cell.text.data(), int(cell.text.size()), SQLITE_TRANSIENT);
+        break;
+    case SQLITE_BLOB:
+        rc = sqlite3_bind_blob(m_stmt, index, cell.text.data(), int(cell.text.size()), SQLITE_TRANSIENT);
+        break;
+    default:
         rc = sqlite3_bind_null(m_stmt, index);
-    } else if (type == TFieldType::AutoInc) {
-        rc = sqlite3_bind_int64(m_stmt, index, value.toLongLong());
-    } else if (type == TFieldType::Float) {
-        rc = sqlite3_bind_double(m_stmt, index, value.toDouble());
-    } else {
-        const QString text = type == TFieldType::Date   ? value.toDate().toString(Qt::ISODate)
-                             : type == TFieldType::Time ? value.toTime().toString(QStringLiteral("HH:mm:ss"))
-                                                        : value.toString();
-        const QByteArray utf8 = text.toUtf8();
-        rc = sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
     }
     if (rc != SQLITE_OK)
         m_connection.Fail(rc, QStringLiteral("read"));
@@ -468,23 +600,34 @@ void TStmt::ReadRow(const std::vector<TColumnDef>& columns, TRow& row) const
 {
     row.resize(columns.size() + 1);
     row[0].null = false;
+    row[0].storage = SQLITE_INTEGER;
     row[0].integer = sqlite3_column_int64(m_stmt, 0);
     for (size_t i = 0; i < columns.size(); ++i) {
         const int c = int(i) + 1;
         TCell& cell = row[c];
-        cell.null = sqlite3_column_type(m_stmt, c) == SQLITE_NULL;
+        cell.storage = sqlite3_column_type(m_stmt, c);
+        cell.null = cell.storage == SQLITE_NULL;
         if (cell.null)
             continue;
+        // The stored number or bytes first: reading the value as another class converts it.
+        if (cell.storage == SQLITE_INTEGER)
+            cell.integer = sqlite3_column_int64(m_stmt, c);
+        else if (cell.storage == SQLITE_FLOAT)
+            cell.real = sqlite3_column_double(m_stmt, c);
+        const auto readText = [&] {
+            cell.text.assign(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, c)),
+                             size_t(sqlite3_column_bytes(m_stmt, c)));
+        };
         switch (columns[i].type) {
         case TFieldType::AutoInc:
-            cell.integer = sqlite3_column_int64(m_stmt, c);
             break;
         case TFieldType::Float:
+            if (cell.storage == SQLITE_TEXT || cell.storage == SQLITE_BLOB)
+                readText();
             cell.real = sqlite3_column_double(m_stmt, c);
             break;
         default:
-            cell.text.assign(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, c)),
-                             size_t(sqlite3_column_bytes(m_stmt, c)));
+            readText();
         }
     }
 }
@@ -539,6 +682,9 @@ void TConnection::Fail(int rc, const QString& action) const
 {
     if (IsBusy(rc))
         Busy(m_path);
+    // SQLite refuses to write a file that was renamed or removed since it was opened.
+    if (rc == SQLITE_READONLY_DBMOVED)
+        throw EEngineError(QStringLiteral("Table was replaced by another program: %1").arg(m_path), rc);
     throw EEngineError(QStringLiteral("Cannot %1 table %2: %3").arg(action, m_path, SqliteText(m_db, rc)),
                        rc);
 }
@@ -606,15 +752,12 @@ void CreateTableFile(const QString& path, const std::vector<TColumnDef>& columns
                 QStringLiteral("Cannot create table %1: %2").arg(path, SqliteText(handle.db, rc)), rc);
         SetDurable(handle.db);
         TConnection connection(handle.Release(), temp.Path(), QString(), columns);
-        QStringList declarations;
-        for (const TColumnDef& column : columns)
-            declarations << QuotedName(column.name) + u' ' + SqlType(column.type);
         TTransaction transaction(connection);
         connection.Exec(QStringLiteral("PRAGMA application_id=%1").arg(ApplicationId));
         connection.Exec(
             QStringLiteral("CREATE TABLE TableColumns (Position INTEGER PRIMARY KEY, Name TEXT NOT NULL, "
                            "Kind TEXT NOT NULL)"));
-        connection.Exec(u"CREATE TABLE TableRows (" + declarations.join(u", ") + u')');
+        connection.Exec(RowsTableSql(columns));
         TStmt insert(connection,
                      QStringLiteral("INSERT INTO TableColumns (Position, Name, Kind) VALUES (?, ?, ?)"));
         for (size_t i = 0; i < columns.size(); ++i) {
@@ -639,6 +782,10 @@ void ProtectTableFile(const QString& path, const QString& password, const QStrin
         throw EEngineError(QStringLiteral("Cannot %1 table %2: %3")
                                .arg(action, path, QString::fromLocal8Bit(strerror(errno))));
     TTempFile temp(path, action);
+    // The original's write lock, held until the copy has replaced it: a writer waits meanwhile, and once
+    // the file is replaced its writes are refused instead of going to the file left behind.
+    const std::shared_ptr<TConnection> original = TConnection::Open(path, passwords);
+    TTransaction hold(*original);
     {
         const std::shared_ptr<TConnection> source = TConnection::Open(path, passwords);
         TStmt attach(*source, QStringLiteral("ATTACH DATABASE ? AS protected KEY ?"));

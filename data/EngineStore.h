@@ -20,18 +20,23 @@ struct sqlite3_stmt;
 namespace EngineStore
 {
 
-// One column value as read from the file; text is kept raw and decoded only when asked for.
+// One column value as read from the file; text is kept raw and decoded only when asked for. The cell
+// also keeps the value exactly as stored (its storage class, and the number or bytes of that class), so
+// it can be written back or compared unchanged whatever the column's kind makes of it.
 struct TCell {
     bool null = true;
     qint64 integer = 0;
     double real = 0;
     std::string text;
+    int storage = 0; // SQLite's storage class: SQLITE_INTEGER, _FLOAT, _TEXT, _BLOB or _NULL (also 0)
 };
 
 // A stored row: cell 0 is the row id, cell i + 1 the column i.
 using TRow = std::vector<TCell>;
 
 QVariant Decode(const TCell& cell, TFieldType type);
+// The cell a value of the column's kind is stored as.
+TCell Encode(const QVariant& value, TFieldType type);
 
 class TConnection;
 
@@ -45,6 +50,7 @@ public:
     TStmt& operator=(const TStmt&) = delete;
 
     void Bind(int index, const QVariant& value, TFieldType type);
+    void Bind(int index, const TCell& cell); // the cell as it was stored
     bool Step(); // true on a row, false at the end; resets itself at the end so no read lock lingers
     void Reset();
     void ReadRow(const std::vector<TColumnDef>& columns, TRow& row) const;
@@ -114,8 +120,10 @@ void RemoveStaleTempFiles(const QString& tablePath);
 // Creates a new table file; an existing file is an error and is never touched.
 void CreateTableFile(const QString& path, const std::vector<TColumnDef>& columns);
 
-// Rewrites the table encrypted with the password, through a temporary file renamed over the original.
-// Opening it first removes the copies earlier runs left behind.
+// Rewrites the table encrypted with the password, through a temporary file renamed over the original;
+// the original's write lock is held from before the copy until after the rename, so no row another
+// program writes meanwhile is left behind in the replaced file. Opening it first removes the copies
+// earlier runs left behind.
 void ProtectTableFile(const QString& path, const QString& password, const QStringList& passwords);
 
 } // namespace EngineStore

@@ -1,20 +1,42 @@
 #include "data/Messages.h"
 
+#include <QLoggingCategory>
 #include <QtGlobal>
 #include <cstdio>
 #include <exception>
 
-namespace {
+namespace
+{
+
+Q_LOGGING_CATEGORY(lcMessages, "sormelin.messages", QtWarningMsg)
 
 void StderrSink(TMsgKind, const QString& text)
 {
     std::fprintf(stderr, "%s\n", qPrintable(QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n'))));
 }
 
+TAnswer StderrQuestionSink(const QString& text)
+{
+    StderrSink(TMsgKind::Question, text);
+    return TAnswer::Cancel;
+}
+
 TMessageSink& Sink()
 {
     static TMessageSink sink = StderrSink;
     return sink;
+}
+
+TQuestionSink& QuestionSink()
+{
+    static TQuestionSink sink = StderrQuestionSink;
+    return sink;
+}
+
+void Send(TMsgKind kind, const QString& text)
+{
+    qCInfo(lcMessages).noquote() << text;
+    Sink()(kind, text);
 }
 
 } // namespace
@@ -26,9 +48,22 @@ TMessageSink SetMessageSink(TMessageSink sink)
     return previous;
 }
 
+TQuestionSink SetQuestionSink(TQuestionSink sink)
+{
+    TQuestionSink previous = std::move(QuestionSink());
+    QuestionSink() = sink ? std::move(sink) : TQuestionSink(StderrQuestionSink);
+    return previous;
+}
+
 void ShowMessage(const QString& text)
 {
-    Sink()(TMsgKind::Info, text);
+    Send(TMsgKind::Info, text);
+}
+
+TAnswer AskQuestion(const QString& text)
+{
+    qCInfo(lcMessages).noquote() << text;
+    return QuestionSink()(text);
 }
 
 QString ErrorText(const QString& text)
@@ -40,7 +75,7 @@ QString ErrorText(const QString& text)
 
 void HandleError(const QString& text)
 {
-    Sink()(TMsgKind::Error, ErrorText(text));
+    Send(TMsgKind::Error, ErrorText(text));
 }
 
 bool Guard(const std::function<void()>& handler)

@@ -3,18 +3,28 @@
 #include <QString>
 #include <functional>
 
-// The one way the program tells the user something. The shell installs a sink that shows a modal message
-// box; tests install one that records. Without a sink, messages go to stderr so nothing ever blocks.
+// The one way the program tells the user something or asks a question. The shell installs sinks that
+// show modal message boxes; tests install ones that record and answer. Without a sink, messages go to
+// stderr and questions are answered "Annulla", so nothing ever blocks or changes unasked. Every message
+// and question also goes to the logging category "sormelin.messages" at info level (off by default).
 
-enum class TMsgKind { Info, Error };
+enum class TMsgKind { Info, Error, Question };
+
+// The answers of a question box: "Sì", "No", "Annulla".
+enum class TAnswer { Yes, No, Cancel };
 
 using TMessageSink = std::function<void(TMsgKind kind, const QString& text)>;
+using TQuestionSink = std::function<TAnswer(const QString& text)>;
 
 // Installs the sink and returns the previous one.
 TMessageSink SetMessageSink(TMessageSink sink);
+TQuestionSink SetQuestionSink(TQuestionSink sink);
 
 // A plain message: application title as caption, one OK button. '\r' starts a new line.
 void ShowMessage(const QString& text);
+
+// A question: application title as caption, question icon, the buttons "Sì", "No" and "Annulla".
+TAnswer AskQuestion(const QString& text);
 
 // The default error handler: shows the error with an error icon after ErrorText().
 void HandleError(const QString& text);

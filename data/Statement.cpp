@@ -26,8 +26,9 @@ bool IsBareFileNameChar(QChar c)
     throw EEngineError(QStringLiteral("Invalid table name '%1'").arg(name));
 }
 
-// The name as the file system keeps it: trailing blanks dropped, no folder part, nothing unprintable.
-QString ValidFileName(QString name)
+} // namespace
+
+QString TableFileName(QString name)
 {
     while (name.endsWith(u' '))
         name.chop(1);
@@ -38,6 +39,9 @@ QString ValidFileName(QString name)
             InvalidTableName(name);
     return name;
 }
+
+namespace
+{
 
 // Reads the statement left to right; the parser below asks it for one piece at a time, since what a
 // piece may contain (a bare file name with dots, a number, an operator) depends on where it stands.
@@ -146,7 +150,7 @@ public:
         if (AtEnd())
             Fail(QStringLiteral("table name"));
         if (m_text[m_pos] == u'"')
-            return ValidFileName(ReadQuoted(QStringLiteral("table name")));
+            return TableFileName(ReadQuoted(QStringLiteral("table name")));
         const qsizetype start = m_pos;
         while (m_pos < m_text.size() && IsBareFileNameChar(m_text[m_pos]))
             ++m_pos;
@@ -157,7 +161,7 @@ public:
             m_pos = start;
             Fail(QStringLiteral("table name"));
         }
-        return ValidFileName(name);
+        return TableFileName(name);
     }
 
     // A number as the engine writes it: optional sign, digits with an optional point, optional exponent.

@@ -39,6 +39,11 @@ struct TSelect {
 
 using TStatement = std::variant<TCreateTable, TSelect>;
 
+// A table's file name as the file system keeps it: trailing blanks dropped; a name that is empty, "." or
+// "..", or holds a folder separator, a colon or an unprintable character raises "Invalid table name '%s'".
+// Every name of a table file, from a statement, a dataset or a setting, goes through this one rule.
+QString TableFileName(QString name);
+
 // Raises EEngineError naming what it could not read.
 TStatement ParseStatement(const QString& text);
 

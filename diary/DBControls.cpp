@@ -1,5 +1,7 @@
 #include "diary/DBControls.h"
 
+#include "app/Layout.h"
+
 #include "data/Engine.h"
 #include "data/Messages.h"
 
@@ -209,9 +211,11 @@ TDBNavigator::TDBNavigator(QWidget* parent) : QWidget(parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    const auto button = [this, layout](const QString& name, const QIcon& icon, void (TDataSet::*move)()) {
+    const auto button = [this, layout](const QString& name, const QString& command, const QIcon& icon,
+                                       void (TDataSet::*move)()) {
         auto* b = new QToolButton(this);
         b->setObjectName(name);
+        NameButton(b, command);
         b->setIcon(icon);
         b->setFocusPolicy(Qt::NoFocus);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -224,10 +228,13 @@ TDBNavigator::TDBNavigator(QWidget* parent) : QWidget(parent)
         });
         return b;
     };
-    m_first = button(QStringLiteral("First"), NavIcon(false, true), &TDataSet::First);
-    m_prior = button(QStringLiteral("Prior"), NavIcon(false, false), &TDataSet::Prior);
-    m_next = button(QStringLiteral("Next"), NavIcon(true, false), &TDataSet::Next);
-    m_last = button(QStringLiteral("Last"), NavIcon(true, true), &TDataSet::Last);
+    m_first =
+        button(QStringLiteral("First"), QStringLiteral("Primo"), NavIcon(false, true), &TDataSet::First);
+    m_prior = button(QStringLiteral("Prior"), QStringLiteral("Precedente"), NavIcon(false, false),
+                     &TDataSet::Prior);
+    m_next =
+        button(QStringLiteral("Next"), QStringLiteral("Successivo"), NavIcon(true, false), &TDataSet::Next);
+    m_last = button(QStringLiteral("Last"), QStringLiteral("Ultimo"), NavIcon(true, true), &TDataSet::Last);
     UpdateButtons();
 }
 

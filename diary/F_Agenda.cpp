@@ -27,13 +27,6 @@ namespace
 constexpr QSize OuterSize(585, 612);
 constexpr quint32 WindowColour = 0xFCAD6D;
 
-// Status bar panels: width, text and raised edge; they run past the window's edge and are clipped.
-struct TStatusPanel {
-    int width;
-    const char* text;
-    bool raised;
-};
-constexpr TStatusPanel StatusPanels[] = {{120, "Scheda Dati", true}, {800, "", false}, {100, "", false}};
 constexpr int StatusBarHeight = 28;
 
 // The check times "&Nuovo" fills in, as hours of checks 01 to 05.
@@ -64,6 +57,7 @@ TFAgenda::TFAgenda(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<U
     CreateLayout();
     BindControls();
     ConnectHandlers();
+    NameControls();
 }
 
 TFAgenda::~TFAgenda() = default;
@@ -119,21 +113,11 @@ void TFAgenda::CreateToolBar()
     ui->TBStampa->setPopupMode(QToolButton::InstantPopup);
 }
 
+// The panels run past the window's edge and are clipped.
 void TFAgenda::CreateStatusBar()
 {
-    ui->StatusBar1->setFixedHeight(StatusBarHeight);
-    ui->StatusBar1->setSizeGripEnabled(false);
-    auto* panels = new QWidget(ui->StatusBar1);
-    int left = 0;
-    for (int i = 0; const TStatusPanel& p : StatusPanels) {
-        auto* panel = new QLabel(QString::fromLatin1(p.text), panels);
-        panel->setObjectName(QStringLiteral("Panel%1").arg(i++));
-        panel->setFrameStyle(QFrame::Panel | (p.raised ? QFrame::Raised : QFrame::Sunken));
-        panel->setAlignment(Qt::AlignCenter);
-        panel->setGeometry(left, 0, p.width, StatusBarHeight - 6);
-        left += p.width + 2;
-    }
-    ui->StatusBar1->addWidget(panels, 1);
+    CreateStatusPanels(ui->StatusBar1, StatusBarHeight,
+                       {{120, Qt::AlignCenter, true, "Scheda Dati"}, {800}, {100}});
 }
 
 void TFAgenda::BindControls()
@@ -171,6 +155,28 @@ void TFAgenda::ConnectHandlers()
     connect(ui->Note, &TDBMemo::Exit, this, &TFAgenda::ORACont01Exit);
 }
 
+// Tooltips for the toolbar, and names a screen reader reads for the buttons and the fields.
+void TFAgenda::NameControls()
+{
+    const std::pair<QToolButton*, const char*> buttons[] = {
+        {ui->TBNuovo, "Nuovo"},       {ui->TBModifica, "Modifica"}, {ui->TBSalva, "Salva"},
+        {ui->TBCancella, "Cancella"}, {ui->TBAnnulla, "Annulla"},   {ui->TBStampa, "Stampa"},
+        {ui->TBEsci, "Esci"}};
+    for (const auto& [button, name] : buttons)
+        NameButton(button, QString::fromLatin1(name));
+    for (int n = 1; n <= 10; ++n) {
+        const QString number = QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+        ui->PanelScheda->findChild<QWidget*>(QStringLiteral("ORACont") + number)
+            ->setAccessibleName(QStringLiteral("Ora Controllo ") + number);
+        ui->PanelScheda->findChild<QWidget*>(QStringLiteral("Val") + number)
+            ->setAccessibleName(QStringLiteral("Valore Glicemico ") + number);
+    }
+    ui->Data->setAccessibleName(QStringLiteral("Data Controllo"));
+    ui->Note->setAccessibleName(QStringLiteral("Note"));
+    ui->TDal->setAccessibleName(QStringLiteral("Dal"));
+    ui->TAl->setAccessibleName(QStringLiteral("Al"));
+}
+
 void TFAgenda::SetMode(TMode mode)
 {
     const bool editing = mode == TMode::Editing;
@@ -187,9 +193,9 @@ void TFAgenda::SetMode(TMode mode)
     ui->PanelScheda->setEnabled(editing);
 }
 
-void TFAgenda::RunCommand(std::optional<TMode> mode, const std::function<void()>& tableCall)
+bool TFAgenda::RunCommand(std::optional<TMode> mode, const std::function<void()>& tableCall)
 {
-    Guard([&] {
+    return Guard([&] {
         if (!mode) {
             tableCall();
             return;
@@ -206,21 +212,26 @@ void TFAgenda::RunCommand(std::optional<TMode> mode, const std::function<void()>
     });
 }
 
+// The first value is what the user types next: the check's time is already there.
 void TFAgenda::Nuovo1Click()
 {
-    RunCommand(TMode::Editing, [] {
+    RunCommand(TMode::Editing, [this] {
         TTable* table = FDB->T_Nortav;
         table->Append();
         table->FieldByName(QStringLiteral("Data")).SetValue(QDate::currentDate());
         for (int n = 1; int hour : DefaultHours)
             table->FieldByName(QStringLiteral("OraCont%1").arg(n++, 2, 10, QLatin1Char('0')))
                 .SetValue(QTime(hour, 0));
+        ui->Val01->setFocus(Qt::TabFocusReason); // as Tab would: typing replaces the value
     });
 }
 
 void TFAgenda::Modifica1Click()
 {
-    RunCommand(TMode::Editing, [] { FDB->T_Nortav->Edit(); });
+    RunCommand(TMode::Editing, [this] {
+        FDB->T_Nortav->Edit();
+        ui->Val01->setFocus(Qt::TabFocusReason); // as Tab would: typing replaces the value
+    });
 }
 
 void TFAgenda::Salva1Click()
@@ -244,6 +255,28 @@ void TFAgenda::Esci1Click()
         FDB->T_Nortav->Close();
         close();
     });
+}
+
+bool TFAgenda::RisolviRigaInSospeso()
+{
+    TTable* table = FDB->T_Nortav;
+    if (table->State() != TDataSetState::Edit && table->State() != TDataSetState::Insert)
+        return true;
+    if (!Guard([table] { table->UpdateRecord(); })) // text still in a control counts as a change
+        return false;
+    const TAnswer answer =
+        table->Modified()
+            ? AskQuestion(QStringLiteral("Il giorno in modifica non è stato salvato.\rSalvarlo adesso?"))
+            : TAnswer::No;
+    switch (answer) {
+    case TAnswer::Yes:
+        return RunCommand(TMode::Browsing, [table] { table->Post(); });
+    case TAnswer::No:
+        return RunCommand(TMode::Browsing, [table] { table->Cancel(); });
+    case TAnswer::Cancel:
+        break;
+    }
+    return false;
 }
 
 // Both print entries are placeholders that do nothing.

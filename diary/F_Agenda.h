@@ -37,6 +37,13 @@ public:
     void FormShow();
     void BitBtn1Click();
 
+    // A row left pending with changes (the window closed by its close box while editing) is not lost
+    // unasked: the user saves it ("Sì"), drops it ("No") or goes back ("Annulla"). A pending row without
+    // changes is dropped. True when the caller may go on: nothing pending, or the row saved or dropped;
+    // false after "Annulla" or a failed save, whose error is shown. Called before the table is closed
+    // or re-bound from outside the window.
+    bool RisolviRigaInSospeso();
+
     // Focus highlight of the data controls.
     void ORACont01Enter(QWidget* control);
     void ORACont01Exit(QWidget* control);
@@ -57,11 +64,12 @@ private:
     void CreateStatusBar();
     void BindControls();
     void ConnectHandlers();
+    void NameControls();
 
     void SetMode(TMode mode);
     // Runs one command: the mode first, then the table call; a failed call puts back the mode that
-    // matches the table's state before the error is shown.
-    void RunCommand(std::optional<TMode> mode, const std::function<void()>& tableCall);
+    // matches the table's state before the error is shown. False when the call failed.
+    bool RunCommand(std::optional<TMode> mode, const std::function<void()>& tableCall);
 
     std::unique_ptr<Ui::TFAgenda> ui;
     QEventLoop* m_modalLoop = nullptr;

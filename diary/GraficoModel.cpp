@@ -78,15 +78,9 @@ private:
     std::array<TField*, TGraficoModel::NumeroSerie + 1> m_campi{};
 };
 
-} // namespace
-
-void CaricaGrafico(TQuery& query, const QString& tabella, const QString& dal, const QString& al,
-                   TGraficoModel& model)
+// Walks the query's rows into the model: a label for each day, a point for each value present.
+void LeggiPunti(TQuery& query, TGraficoModel& model)
 {
-    query.Close();
-    query.SetSQL(TestoGrafico(tabella, dal, al));
-    query.Open();
-    model.Clear();
     TCampiGrafico campi(query);
     const QString data = QStringLiteral("Data");
     query.First();
@@ -98,5 +92,22 @@ void CaricaGrafico(TQuery& query, const QString& tabella, const QString& dal, co
                 model.AggiungiPunto(k, valore.AsInteger());
         }
         query.Next();
+    }
+}
+
+} // namespace
+
+void CaricaGrafico(TQuery& query, const QString& tabella, const QString& dal, const QString& al,
+                   TGraficoModel& model)
+{
+    query.Close();
+    query.SetSQL(TestoGrafico(tabella, dal, al));
+    query.Open();
+    model.Clear();
+    try {
+        LeggiPunti(query, model);
+    } catch (...) {
+        query.Close(); // a walk stopped half-way would keep its read lock on the table
+        throw;
     }
 }

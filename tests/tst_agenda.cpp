@@ -1,11 +1,14 @@
 #include "app/F_Main.h"
 #include "app/Layout.h"
 #include "app/Program.h"
+#include "archive/F_CambioAnno.h"
+#include "archive/F_CreaArchivio.h"
 #include "data/Errors.h"
 #include "data/F_Conf.h"
 #include "data/F_DB.h"
 #include "diary/DBControls.h"
 #include "diary/F_Agenda.h"
+#include "settings/Registro.h"
 #include "tests/TestSupport.h"
 
 #include <QAction>
@@ -14,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -24,12 +28,16 @@
 #include <memory>
 #include <optional>
 
+Q_DECLARE_METATYPE(TAnswer)
+
 namespace
 {
 
 const QString Alias = QStringLiteral("AgendaProva");
 const QString TableFile = QStringLiteral("Nortav.DB");
 const QDate FirstDay(2024, 3, 1);
+const QString PendingQuestion =
+    QStringLiteral("Il giorno in modifica non è stato salvato.\rSalvarlo adesso?");
 
 // A raw connection holding a write lock on a table file, as another program would.
 class TTableLock
@@ -97,6 +105,15 @@ private slots:
     void navigator_data();
     void navigator();
 
+    void focusOnFirstValue_data();
+    void focusOnFirstValue();
+    void pendingRowAsked_data();
+    void pendingRowAsked();
+    void pendingRowNotAsked_data();
+    void pendingRowNotAsked();
+    void pendingRowNotSaved_data();
+    void pendingRowNotSaved();
+
 private:
     template <typename T> T* Find(const QString& name) const
     {
@@ -113,6 +130,10 @@ private:
     void ShowActive();
     QString Errors() const { return m_messages->Errors().join(QLatin1Char('|')); }
     void Type(QWidget* control, const QString& text);
+    // The diary closed by its close box with a new day pending, its first value typed.
+    void LeaveNewDayPending(const QString& val01);
+    // Closes the main window or confirms a year dialog on the current year; true when it went on.
+    bool Leave(const QString& how);
     static QColor Background(QWidget* control) { return control->palette().color(QPalette::Base); }
     static QColor Standard() { return QApplication::style()->standardPalette().color(QPalette::Base); }
 
@@ -623,6 +644,151 @@ void TestAgenda::navigator()
     QCOMPARE(on.join(QLatin1Char(' ')), enabled);
     if (move == QLatin1String("Next"))
         QCOMPARE(Find<QLineEdit>(QStringLiteral("Val01"))->text(), QStringLiteral("101"));
+}
+
+void TestAgenda::focusOnFirstValue_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("Nuovo") << QStringLiteral("Nuovo1");
+    QTest::newRow("Modifica") << QStringLiteral("Modifica1");
+}
+
+// What the user types after the command lands in the first value, not in the chart's date field.
+void TestAgenda::focusOnFirstValue()
+{
+    QFETCH(QString, command);
+    AddRows(1);
+    ShowActive();
+    Find<QWidget>(QStringLiteral("TDal"))->setFocus();
+    Find<QAction>(command)->trigger();
+    QCOMPARE(QApplication::focusWidget(), Find<QWidget>(QStringLiteral("Val01")));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("98"));
+    FAgenda->Salva1Click();
+    QCOMPARE(Errors(), QString());
+    QCOMPARE(FDB->T_Nortav->FieldByName(QStringLiteral("Val01")).Value().toDouble(), 98.0);
+}
+
+void TestAgenda::LeaveNewDayPending(const QString& val01)
+{
+    ScriviReg(ChiaveReg, QStringLiteral("PathDatiGen"), m_home->Path() + QLatin1Char('/'));
+    ScriviReg(ChiaveReg, QStringLiteral("Anno"), QStringLiteral("Dati"));
+    ScriviReg(ChiaveReg, QStringLiteral("AliasDB"), Alias);
+    ScriviReg(ChiaveReg, QStringLiteral("DBNortav"), TableFile);
+    AddRows(1);
+    ShowActive();
+    FAgenda->Nuovo1Click();
+    Type(Find<QLineEdit>(QStringLiteral("Val01")), val01);
+    QVERIFY(FAgenda->close());
+    QCOMPARE(FDB->T_Nortav->State(), TDataSetState::Insert);
+}
+
+bool TestAgenda::Leave(const QString& how)
+{
+    if (how == QLatin1String("main window"))
+        return FMain->close(); // asked even while hidden: showing it would run the start-up
+
+    TDialogoAnno* dialog = how == QLatin1String("Cambio Anno") ? static_cast<TDialogoAnno*>(FCambioAnno)
+                                                               : static_cast<TDialogoAnno*>(FCreaArchivio);
+    dialog->FormShow();
+    dialog->show();
+    dialog->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->click();
+    return !dialog->isVisible();
+}
+
+void TestAgenda::pendingRowAsked_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<TAnswer>("answer");
+    QTest::addColumn<bool>("goesOn");
+    QTest::addColumn<int>("stored");
+    for (const char* how : {"main window", "Cambio Anno", "Crea Nuovo Archivio"}) {
+        QTest::addRow("%s, Sì", how) << QString::fromLatin1(how) << TAnswer::Yes << true << 2;
+        QTest::addRow("%s, No", how) << QString::fromLatin1(how) << TAnswer::No << true << 1;
+        QTest::addRow("%s, Annulla", how) << QString::fromLatin1(how) << TAnswer::Cancel << false << 1;
+    }
+}
+
+// Closing the program or re-binding the table asks about a typed day; Sì stores it, No drops it, Annulla
+// leaves the day, the diary and the program as they were.
+void TestAgenda::pendingRowAsked()
+{
+    QFETCH(QString, how);
+    QFETCH(TAnswer, answer);
+    QFETCH(bool, goesOn);
+    QFETCH(int, stored);
+    LeaveNewDayPending(QStringLiteral("110"));
+    m_messages->Answer(answer);
+    QCOMPARE(Leave(how), goesOn);
+    QCOMPARE(m_messages->Questions(), QStringList{PendingQuestion});
+    QCOMPARE(Errors(), QString());
+    QCOMPARE(StoredRows(), stored);
+    QCOMPARE(Mode(), goesOn ? QStringLiteral("browsing") : QStringLiteral("editing"));
+    if (goesOn)
+        return;
+    QCOMPARE(FDB->T_Nortav->State(), TDataSetState::Insert);
+    QCOMPARE(FDB->T_Nortav->DatabaseName(), Alias);
+    FAgenda->Salva1Click();
+    QCOMPARE(StoredRows(), 2);
+    FDB->T_Nortav->Last();
+    QCOMPARE(FDB->T_Nortav->FieldByName(QStringLiteral("Val01")).Value().toDouble(), 110.0);
+}
+
+void TestAgenda::pendingRowNotAsked_data()
+{
+    QTest::addColumn<QString>("command"); // left pending, or "" for nothing pending
+    QTest::newRow("nothing pending") << QString();
+    QTest::newRow("an edit without changes") << QStringLiteral("Modifica1");
+}
+
+// With nothing typed there is nothing to ask; a pending row without changes is dropped.
+void TestAgenda::pendingRowNotAsked()
+{
+    QFETCH(QString, command);
+    AddRows(1);
+    ShowActive();
+    if (!command.isEmpty())
+        Find<QAction>(command)->trigger();
+    QVERIFY(FAgenda->close());
+    QVERIFY(Leave(QStringLiteral("main window")));
+    QCOMPARE(m_messages->Texts(), QStringList());
+    if (!command.isEmpty())
+        QCOMPARE(Mode(), QStringLiteral("browsing"));
+    QVERIFY(FDB->T_Nortav->State() != TDataSetState::Insert && FDB->T_Nortav->State() != TDataSetState::Edit);
+    QCOMPARE(StoredRows(), 1);
+}
+
+void TestAgenda::pendingRowNotSaved_data()
+{
+    QTest::addColumn<QString>("val01");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("save fails on a lock") << QStringLiteral("110") << true;
+    QTest::newRow("typed text refused") << QStringLiteral("1x0") << false;
+}
+
+// A day that cannot be stored shows the error and the program stays open with the day still pending.
+// The lock is taken while the question is up, as another program could do.
+void TestAgenda::pendingRowNotSaved()
+{
+    QFETCH(QString, val01);
+    QFETCH(bool, asked);
+    LeaveNewDayPending(val01);
+    std::optional<TTableLock> lock;
+    QStringList questions;
+    const TQuestionSink recorder = SetQuestionSink([&](const QString& text) {
+        questions << text;
+        lock.emplace(Folder() + TableFile);
+        return TAnswer::Yes;
+    });
+    const bool closed = Leave(QStringLiteral("main window"));
+    SetQuestionSink(recorder);
+    QVERIFY(!asked || (lock && lock->Locked()));
+    lock.reset();
+    QVERIFY(!closed);
+    QCOMPARE(questions, asked ? QStringList{PendingQuestion} : QStringList());
+    QCOMPARE(m_messages->Errors().size(), 1);
+    QCOMPARE(FDB->T_Nortav->State(), TDataSetState::Insert);
+    QCOMPARE(Mode(), QStringLiteral("editing"));
+    QCOMPARE(StoredRows(), 1);
 }
 
 QTEST_MAIN(TestAgenda)

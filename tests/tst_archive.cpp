@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QtTest>
 
 #include <memory>
 
@@ -86,6 +87,8 @@ private slots:
     void layout();
     void showAndCancel_data();
     void showAndCancel();
+    void yearSelectedAtEveryOpening_data();
+    void yearSelectedAtEveryOpening();
 
     void yearRefused_data();
     void yearRefused();
@@ -282,6 +285,39 @@ void TstArchive::showAndCancel()
     QCOMPARE(Leggi(QStringLiteral("Anno")), QStringLiteral("2010"));
     QCOMPARE_PATH(FDB->Session1->AliasPath(Alias), Cartella(QStringLiteral("2010")));
     QCOMPARE(m_messages->Texts(), QStringList());
+}
+
+void TstArchive::yearSelectedAtEveryOpening_data()
+{
+    showAndCancel_data();
+}
+
+// At each opening the year is selected in its focused field, so typing a year replaces it, even when the
+// focus was left on "&Conferma" the time before; Enter confirms.
+void TstArchive::yearSelectedAtEveryOpening()
+{
+    QFETCH(QString, nome);
+    TDialogoAnno* dialogo = Dialogo(nome);
+    auto* edit1 = dialogo->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+    for (int apertura = 1; apertura <= 2; ++apertura) {
+        QString focus, digitato;
+        QTimer::singleShot(0, [&] {
+            if (QApplication::activeModalWidget() != dialogo)
+                return;
+            if (QWidget* campo = dialogo->focusWidget()) {
+                focus = campo->objectName();
+                QTest::keyClicks(campo, QStringLiteral("20/11"));
+                QTest::keyClick(campo, Qt::Key_Return); // confirms, and both dialogs refuse a path
+            }
+            digitato = edit1->text();
+            dialogo->findChild<QPushButton*>(QStringLiteral("BitBtn1"))->setFocus();
+            dialogo->findChild<QPushButton*>(QStringLiteral("BitBtn2"))->click();
+        });
+        dialogo->ShowModal();
+        QCOMPARE(focus, QStringLiteral("Edit1"));
+        QCOMPARE(digitato, QStringLiteral("20/11"));
+        QCOMPARE(m_messages->Texts(), QStringList(apertura, NonValido));
+    }
 }
 
 void TstArchive::yearRefused_data()

@@ -542,8 +542,8 @@ void TstBadInput::dialogSettings_data()
         row("DBNortav with a double quote")
             << u"DBNortav"_s << u"Nor\"tav.DB"_s << QStringList{Assente, UnErrore} << u"2010"_s;
         row("DBNortav in the parent folder")
-            << u"DBNortav"_s << u"../Nortav.DB"_s
-            << QStringList{Assente, u"Invalid table name '../Nortav.DB'"_s} << u"2010"_s;
+            << u"DBNortav"_s << u"../Nortav.DB"_s << QStringList{u"Invalid table name '../Nortav.DB'"_s}
+            << u"2010"_s;
         row("AliasDB empty") << u"AliasDB"_s << QString() << QStringList{Assente, creato} << u"2011"_s;
         row("AliasDB with quotes and blanks")
             << u"AliasDB"_s << u"\" a 'b\" "_s << QStringList{Assente, creato} << u"2011"_s;
@@ -599,18 +599,18 @@ void TstBadInput::startupSettings_data()
     QTest::newRow("AliasDB not a string")   << "AliasDB" << NonTesto
                                             << QStringList{u"Invalid data type for 'AliasDB'"_s} << stopped;
     QTest::newRow("DBNortav empty")         << "DBNortav" << ""
-                                            << QStringList{AssenteAvvio, u"Invalid table name ''"_s} << stopped;
+                                            << QStringList{u"Invalid table name ''"_s} << stopped;
     QTest::newRow("DBNortav a double quote") << "DBNortav" << "Nor\"tav.DB"
                                              << QStringList{AssenteAvvio, UnErrore} << stopped;
     QTest::newRow("DBNortav trailing blanks, the table exists") << "DBNortav" << "Nortav.DB  "
-                                              << QStringList{AssenteAvvio, UnErrore} << stopped;
+                                              << QStringList() << "2010";
     QTest::newRow("DBNortav a blank inside") << "DBNortav" << "Nortav .DB"
                                              << QStringList{AssenteAvvio, u"Archivio Nortav .DB Creato"_s} << "2010";
     QTest::newRow("DBNortav parent folder") << "DBNortav" << "../Nortav.DB"
-                                            << QStringList{AssenteAvvio, u"Invalid table name '../Nortav.DB'"_s}
+                                            << QStringList{u"Invalid table name '../Nortav.DB'"_s}
                                             << stopped;
     QTest::newRow("DBNortav backslash")     << "DBNortav" << "..\\Nortav.DB"
-                                            << QStringList{AssenteAvvio, u"Invalid table name '..\\Nortav.DB'"_s}
+                                            << QStringList{u"Invalid table name '..\\Nortav.DB'"_s}
                                             << stopped;
     QTest::newRow("DBNortav 10,000 characters") << "DBNortav" << Lungo
                                                 << QStringList{AssenteAvvio, UnErrore} << stopped;
@@ -629,7 +629,8 @@ void TstBadInput::startupSettings_data()
 }
 
 // A second start with one setting spoiled by hand: the program's message or an engine error, the day
-// stored by the first start unchanged, nothing outside the data root.
+// stored by the first start unchanged, nothing outside the year folder touched. A table name is checked
+// before anything is done with it, and trailing blanks are dropped wherever it is used.
 void TstBadInput::startupSettings()
 {
     QFETCH(QString, name);
@@ -640,8 +641,12 @@ void TstBadInput::startupSettings()
     Prepara();
     m_program.reset();
     Imposta(name, value);
+    // Named like a copy a dead writer left beside a table of the data root: no start may take it for one.
+    const QString copia = m_root + u".Nortav.DB.aB3xYz"_s;
+    QFile(copia).open(QIODevice::WriteOnly);
     Avvia();
 
+    QVERIFY(QFileInfo::exists(copia));
     QCOMPARE(FuoriRadice(), m_fuori);
     QCOMPARE(Messaggi(messages), messages);
     if (!anno.isEmpty())

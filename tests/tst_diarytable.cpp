@@ -18,12 +18,6 @@ const QString TableFile = QStringLiteral("Nortav.DB");
 // How the alias's folder looks before a creation that must be rejected.
 enum class TFolder { ExistingTable, ForeignFile, Missing, ReadOnly };
 
-QByteArray FileBytes(const QString& fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QStringList ExpectedColumns()
 {
     QStringList names{QStringLiteral("OrdNum"), QStringLiteral("Data")};

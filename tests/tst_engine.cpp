@@ -23,22 +23,6 @@ const QString Password = QStringLiteral("EE58BB31FF47");
 const QString RangeStatement = QStringLiteral(
     "SELECT * FROM Nortav.DB WHERE DATA>=\"01/01/2010\" AND DATA<=\"12/31/2010\" ORDER BY DATA ASC");
 
-QByteArray FileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QString ErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    }
-    return {};
-}
-
 // Runs the stock shell on a table file; empty when the shell is not installed.
 QString Shell(const QString& path, const QString& script)
 {

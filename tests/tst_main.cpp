@@ -11,6 +11,7 @@
 #include "data/F_DB.h"
 #include "diary/F_Agenda.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
 #include <QLabel>
@@ -26,6 +27,8 @@
 #include <optional>
 
 using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(TAnswer)
 
 namespace
 {
@@ -48,6 +51,34 @@ void CloseNextModal(std::function<void(QWidget*)> look, int delayMs = 0)
         }
     });
     timer->start(20);
+}
+
+// What a message box showed.
+struct TBoxSeen {
+    QString title;
+    QString text;
+    int icon = -1;
+    QStringList buttons;
+    QMessageBox::StandardButtons standard;
+};
+
+// Records the next message box into seen, clicks its button whose text is click (if given), then closes it.
+void WatchNextBox(TBoxSeen& seen, const QString& click = {})
+{
+    CloseNextModal([&seen, click](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box)
+            return;
+        seen.title = box->windowTitle();
+        seen.text = box->text();
+        seen.icon = box->icon();
+        seen.standard = box->standardButtons();
+        for (QAbstractButton* b : box->buttons()) {
+            seen.buttons << b->text();
+            if (!click.isEmpty() && b->text() == click)
+                b->click();
+        }
+    });
 }
 
 QLabel* Panel(int index)
@@ -85,8 +116,13 @@ private slots:
     void clockTicksAndFollowsLocale();
     void clockRunsWhileModal();
 
+    void accessibleNames_data();
+    void accessibleNames();
+
     void messageBox_data();
     void messageBox();
+    void questionBox_data();
+    void questionBox();
     void applicationSetUp();
     void applicationError();
 
@@ -185,7 +221,7 @@ void TstMain::windowAndStatusBar()
     QCOMPARE(Panel(0)->layoutDirection(), Qt::RightToLeft);
     QCOMPARE(Panel(0)->frameShadow(), QFrame::Raised);
     QCOMPARE(Panel(1)->width(), 600);
-    QVERIFY(Panel(2)->width() >= 50);
+    QCOMPARE(Panel(2)->width(), 50);
     QCOMPARE(Panel(2)->alignment(), Qt::AlignCenter);
 
     // The toolbar's images come from the data module once the window shows.
@@ -195,6 +231,15 @@ void TstMain::windowAndStatusBar()
     QVERIFY(!diary->icon().isNull());
     QCOMPARE(diary->icon().cacheKey(), FDB->ImageList2BIG.value(3).cacheKey());
     QCOMPARE(exit->icon().cacheKey(), FDB->ImageList2BIG.value(0).cacheKey());
+
+    // Laid out, the three panels lie inside the window, side by side.
+    int left = 0;
+    for (int i = 0; i < 3; ++i) {
+        const QRect panel(Panel(i)->mapTo(FMain, QPoint()), Panel(i)->size());
+        QVERIFY2(FMain->rect().contains(panel), qPrintable(QStringLiteral("Panel%1").arg(i)));
+        QVERIFY(panel.left() >= left);
+        left = panel.right();
+    }
 }
 
 void TstMain::menus_data()
@@ -347,6 +392,59 @@ void TstMain::clockRunsWhileModal()
     QVERIFY(!shownMeanwhile.isEmpty());
 }
 
+void TstMain::accessibleNames_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("button"); // a button also shows its name as tooltip
+
+    const auto add = [](const char* window, const QString& control, const QString& name, bool button) {
+        QTest::addRow("%s %s", window, qPrintable(control))
+            << QString::fromLatin1(window) << control << name << button;
+    };
+    add("FMain", u"ToolButton2"_s, u"Agenda"_s, true);
+    add("FMain", u"ToolButton5"_s, u"Esci"_s, true);
+    for (const char* command : {"Nuovo", "Modifica", "Salva", "Cancella", "Annulla", "Stampa", "Esci"})
+        add("FAgenda", u"TB"_s + QLatin1String(command), QLatin1String(command), true);
+    const std::pair<const char*, const char*> navigator[] = {
+        {"First", "Primo"}, {"Prior", "Precedente"}, {"Next", "Successivo"}, {"Last", "Ultimo"}};
+    for (const auto& [button, name] : navigator)
+        add("FAgenda", QLatin1String(button), QLatin1String(name), true);
+    for (int n = 1; n <= 10; ++n) {
+        const QString number = QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+        add("FAgenda", u"ORACont"_s + number, u"Ora Controllo "_s + number, false);
+        add("FAgenda", u"Val"_s + number, u"Valore Glicemico "_s + number, false);
+    }
+    add("FAgenda", u"Data"_s, u"Data Controllo"_s, false);
+    add("FAgenda", u"Note"_s, u"Note"_s, false);
+    add("FAgenda", u"TDal"_s, u"Dal"_s, false);
+    add("FAgenda", u"TAl"_s, u"Al"_s, false);
+    add("FCambioAnno", u"Edit1"_s, u"Anno di Lavoro"_s, false);
+    add("FCreaArchivio", u"Edit1"_s, u"Anno di Lavoro"_s, false);
+}
+
+// What a screen reader gets for the controls without words of their own.
+void TstMain::accessibleNames()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QFETCH(bool, button);
+
+    const QHash<QString, QWidget*> windows = {{u"FMain"_s, FMain},
+                                              {u"FAgenda"_s, FAgenda},
+                                              {u"FCambioAnno"_s, FCambioAnno},
+                                              {u"FCreaArchivio"_s, FCreaArchivio}};
+    auto* widget = windows.value(window)->findChild<QWidget*>(control);
+    QVERIFY(widget);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), name);
+    if (button)
+        QCOMPARE(widget->toolTip(), name);
+}
+
 void TstMain::messageBox_data()
 {
     QTest::addColumn<bool>("error");
@@ -367,36 +465,53 @@ void TstMain::messageBox()
     QFETCH(QString, shown);
     QFETCH(int, icon);
 
-    QApplication& app = *qApp;
-    PreparaApplicazione(app);
-    QString title, boxText;
-    int boxIcon = -1;
-    qsizetype buttons = 0;
-    QMessageBox::StandardButtons standard;
-    CloseNextModal([&](QWidget* w) {
-        auto* box = qobject_cast<QMessageBox*>(w);
-        if (!box)
-            return;
-        title = box->windowTitle();
-        boxText = box->text();
-        boxIcon = box->icon();
-        buttons = box->buttons().size();
-        standard = box->standardButtons();
-    });
+    PreparaApplicazione(*qApp);
+    TBoxSeen seen;
+    WatchNextBox(seen);
     error ? HandleError(text) : ShowMessage(text);
-    QCOMPARE(title, QStringLiteral("Sormelin"));
-    QCOMPARE(boxText, shown);
-    QCOMPARE(boxIcon, icon);
-    QCOMPARE(buttons, 1);
-    QCOMPARE(standard, QMessageBox::Ok);
+    QCOMPARE(seen.title, QStringLiteral("Sormelin"));
+    QCOMPARE(seen.text, shown);
+    QCOMPARE(seen.icon, icon);
+    QCOMPARE(seen.buttons.size(), 1);
+    QCOMPARE(seen.standard, QMessageBox::Ok);
 }
 
-// Names of the settings and data folders, Qt's Italian texts and the stand-in fonts.
+void TstMain::questionBox_data()
+{
+    QTest::addColumn<QString>("button"); // clicked, or "" to close the box
+    QTest::addColumn<TAnswer>("answer");
+    QTest::newRow("Sì") << u"Sì"_s << TAnswer::Yes;
+    QTest::newRow("No") << u"No"_s << TAnswer::No;
+    QTest::newRow("Annulla") << u"Annulla"_s << TAnswer::Cancel;
+    QTest::newRow("closed") << QString() << TAnswer::Cancel;
+}
+
+// The question box: application title, question icon, the text on its lines, three buttons.
+void TstMain::questionBox()
+{
+    QFETCH(QString, button);
+    QFETCH(TAnswer, answer);
+
+    PreparaApplicazione(*qApp);
+    TBoxSeen seen;
+    WatchNextBox(seen, button);
+    QCOMPARE(AskQuestion(u"Primo\rSecondo?"_s), answer);
+    QCOMPARE(seen.title, QStringLiteral("Sormelin"));
+    QCOMPARE(seen.text, u"Primo\nSecondo?"_s);
+    QCOMPARE(seen.icon, int(QMessageBox::Question));
+    seen.buttons.sort();
+    QCOMPARE(seen.buttons, QStringList({u"Annulla"_s, u"No"_s, u"Sì"_s}));
+}
+
+// Settings and data folder names, the desktop entry and icon, Qt's Italian texts, the stand-in fonts.
+// fonts.
 void TstMain::applicationSetUp()
 {
     PreparaApplicazione(*qApp);
     QVERIFY(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
                 .endsWith(QStringLiteral("/KORVANEX/Sormelin")));
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("example.korvanex.Sormelin"));
+    QVERIFY(!QApplication::windowIcon().pixmap(32, 32).isNull());
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Annulla"));
     QCOMPARE(QFontInfo(DefaultFont()).family(), QStringLiteral("Tahoma"));
     QCOMPARE(QFontInfo(PixelFont(QStringLiteral("Arial"), 19)).family(), QStringLiteral("Liberation Sans"));

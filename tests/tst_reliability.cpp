@@ -8,6 +8,7 @@
 #include "data/F_Conf.h"
 #include "data/F_DB.h"
 #include "diary/F_Agenda.h"
+#include "tests/TestDiary.h"
 #include "tests/TestSupport.h"
 
 #include <QAction>
@@ -35,90 +36,8 @@
 namespace
 {
 
-const QString Alias = QStringLiteral("Prova");
-const QString TableFile = QStringLiteral("Nortav.DB");
-const QDate FirstDay(2024, 1, 1);
 constexpr int Kills = 20;
 constexpr uid_t Nobody = 65534;
-
-// ---------------------------------------------------------------------------------------------------
-// Rows the children write: every value follows from the row number, so a read-back row is checked whole.
-
-struct TDiaryRow {
-    QDate data;
-    QTime ora;
-    double valore = 0;
-    QString note;
-    bool operator==(const TDiaryRow&) const = default;
-};
-
-TDiaryRow RowFor(int n)
-{
-    return {FirstDay.addDays(n % 3650), QTime(0, 0).addSecs((n % 1440) * 60), n + 0.25,
-            QStringLiteral("riga %1").arg(n)};
-}
-
-void Fill(TTable& table, const TDiaryRow& row)
-{
-    table.FieldByName(QStringLiteral("Data")).SetValue(row.data);
-    table.FieldByName(QStringLiteral("ORACont01")).SetValue(row.ora);
-    table.FieldByName(QStringLiteral("Val01")).SetValue(row.valore);
-    table.FieldByName(QStringLiteral("Note")).SetValue(row.note);
-}
-
-TDiaryRow Read(TTable& table)
-{
-    return {table.FieldByName(QStringLiteral("Data")).Value().toDate(),
-            table.FieldByName(QStringLiteral("ORACont01")).Value().toTime(),
-            table.FieldByName(QStringLiteral("Val01")).Value().toDouble(),
-            table.FieldByName(QStringLiteral("Note")).Value().toString()};
-}
-
-// A session on the folder, with or without the table password, as the start-up leaves it.
-std::unique_ptr<TSession> NewSession(const QString& folder, bool password = true)
-{
-    auto session = std::make_unique<TSession>();
-    session->AddStandardAlias(Alias, folder, QStringLiteral("PARADOX"));
-    if (password)
-        session->AddPassword(TablePassword);
-    return session;
-}
-
-std::unique_ptr<TTable> NewTable(TSession& session)
-{
-    auto table = std::make_unique<TTable>(&session);
-    table->setObjectName(QStringLiteral("T_Nortav"));
-    table->SetDatabaseName(Alias);
-    table->SetTableName(TableFile);
-    return table;
-}
-
-void CreateDiary(TSession& session)
-{
-    TQuery query(&session);
-    query.SetDatabaseName(Alias);
-    query.SetSQL(QStringLiteral("CREATE TABLE \"") + TableFile + SchemaDiario);
-    query.ExecSQL();
-}
-
-void Protect(const QString& folder)
-{
-    TFConf().ProteggiTabella(TableFile, TablePassword, folder);
-}
-
-// Every row of the table by its note, read through the engine.
-std::map<QString, TDiaryRow> ReadAll(const QString& folder)
-{
-    const std::unique_ptr<TSession> session = NewSession(folder);
-    const std::unique_ptr<TTable> table = NewTable(*session);
-    table->Open();
-    std::map<QString, TDiaryRow> rows;
-    for (; !table->IsEmpty() && !table->Eof(); table->Next()) {
-        const TDiaryRow row = Read(*table);
-        rows.emplace(row.note, row);
-    }
-    return rows;
-}
 
 // SQLCipher's own check of the file, on a raw connection keyed when the table is protected.
 QString IntegrityCheck(const QString& path)
@@ -176,11 +95,6 @@ QMap<QString, QByteArray> Snapshot(const QString& folder)
 
 // ---------------------------------------------------------------------------------------------------
 // Child modes. Each prints one line per step it finished, flushed at once, so a kill loses no report.
-
-void Say(const QString& line)
-{
-    std::cout << line.toStdString() << std::endl;
-}
 
 // Appends and posts rows numbered from first on, for ever or until count rows are stored.
 int ChildPost(const QString& folder, int first, int count)
@@ -290,53 +204,6 @@ int RunChild(const QStringList& args)
     return 2;
 }
 
-// A child process of this program in one of the modes above.
-class TChild
-{
-public:
-    explicit TChild(const QStringList& args)
-    {
-        m_process.setProgram(QCoreApplication::applicationFilePath());
-        m_process.setArguments(QStringList{QStringLiteral("--child")} + args);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-    }
-    ~TChild()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-    TChild(const TChild&) = delete;
-    TChild& operator=(const TChild&) = delete;
-
-    // Waits for the next whole line, at most timeoutMs.
-    QString Line(int timeoutMs = 10000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!m_process.canReadLine() && timer.elapsed() < timeoutMs &&
-               m_process.state() != QProcess::NotRunning)
-            m_process.waitForReadyRead(int(timeoutMs - timer.elapsed()));
-        return QString::fromUtf8(m_process.readLine()).trimmed();
-    }
-    // Whole lines printed until the end, which comes within timeoutMs.
-    QStringList Finish(int timeoutMs = 20000)
-    {
-        m_process.waitForFinished(timeoutMs);
-        QStringList lines;
-        while (m_process.canReadLine())
-            lines << QString::fromUtf8(m_process.readLine()).trimmed();
-        return lines;
-    }
-    void Kill() { m_process.kill(); } // SIGKILL
-    void CloseInput() { m_process.closeWriteChannel(); }
-
-private:
-    QProcess m_process;
-};
-
 void WriteFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -379,7 +246,7 @@ void WriteOtherDatabase(const QString& path)
 
 } // namespace
 
-class TestReliability : public QObject
+class TestReliability : public TDiaryTest
 {
     Q_OBJECT
 
@@ -393,36 +260,16 @@ private slots:
     void rowsOfSecondProgramSeenAtNextOpening();
     void foreignAndDamagedFiles_data();
     void foreignAndDamagedFiles();
-
-private:
-    QString Folder() const { return m_dir->path() + QLatin1Char('/'); }
-    QString TablePathName() const { return Folder() + TableFile; }
-    void NewDiary(bool protect);
-
-    std::optional<QTemporaryDir> m_dir;
-    QLocale m_savedLocale;
 };
 
 void TestReliability::init()
 {
-    m_savedLocale = QLocale();
-    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy)); // the diary reads "98,5"
-    m_dir.emplace();
-    QVERIFY(m_dir->isValid());
+    QVERIFY(StartFolder());
 }
 
 void TestReliability::cleanup()
 {
-    m_dir.reset();
-    QLocale::setDefault(m_savedLocale);
-}
-
-void TestReliability::NewDiary(bool protect)
-{
-    const std::unique_ptr<TSession> session = NewSession(Folder());
-    CreateDiary(*session);
-    if (protect)
-        Protect(Folder());
+    EndFolder();
 }
 
 // Posts killed at random moments: every post that returned is in the table with its values, and the

@@ -28,12 +28,6 @@ QString StoreFile()
     return ConfigRoot() + QStringLiteral("/KORVANEX/Sormelin.ini");
 }
 
-QByteArray FileBytes(const QString& fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Lays out the store as a person or a failure left it; false when that cannot be done.
 bool PrepareStore(TStore store, const QByteArray& content)
 {
