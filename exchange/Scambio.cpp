@@ -4,6 +4,7 @@
 #include "data/Archivio.h"
 #include "data/Convert.h"
 #include "data/Messages.h"
+#include "diary/F_Agenda.h"
 #include "exchange/Backup.h"
 #include "exchange/F_Conferma.h"
 #include "exchange/F_EsportaCsv.h"
@@ -117,7 +118,8 @@ void RipristinaBackup(QWidget* parent)
                        "attuali.")
             .arg(cartella),
         anni.join(u'\n'), QStringLiteral("Ripristina"), true);
-    if (dialogo.exec() != QDialog::Accepted)
+    // A day left pending in the diary is saved or dropped first, as before a year change.
+    if (dialogo.exec() != QDialog::Accepted || !FAgenda->RisolviRigaInSospeso())
         return;
     const QString spostati = ripristino.Esegui();
     RilegaAnnoDiLavoro();
