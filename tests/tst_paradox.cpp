@@ -133,6 +133,7 @@ private slots:
     void notaCifrata();
     void diario_data();
     void diario();
+    void altriTipi();
     void danneggiati_data();
     void danneggiati();
     void fileNoteInMinuscolo();
@@ -238,6 +239,32 @@ void TstParadox::diario()
     QCOMPARE(tabella.campi[22].nome, QStringLiteral("Note"));
     QCOMPARE(tabella.campi[22].tipo, TTipo::Memo);
     ConfrontaRighe(tabella.righe, righe);
+}
+
+// The kinds the diary does not use, in a version 3.5 table (no code page: read as Windows Western).
+void TstParadox::altriTipi()
+{
+    const std::vector<TCampo> campi = {{S("Testo"), TTipo::Alfa, 12},
+                                       {S("Breve"), TTipo::Breve, 2},
+                                       {S("Lungo"), TTipo::Lungo, 4},
+                                       {S("Valuta"), TTipo::Valuta, 8},
+                                       {S("Sì/No"), TTipo::Logico, 1}};
+    const std::vector<TRiga> righe = {{S("perché"), qint64(-3), qint64(100000), 2.5, true},
+                                      {QVariant(), qint64(0), qint64(-1), QVariant(), false}};
+    const ScrittoreParadox::TFile file = ScrittoreParadox::Scrivi(campi, righe, {0x12345678, 1252, 4, 1});
+    const Paradox::TTabella tabella = Paradox::LeggiTabella(file.tabella, nullptr);
+    QCOMPARE(tabella.codePage, 0);
+    QCOMPARE(tabella.campi[4].nome, S("Sì/No"));
+    QCOMPARE(tabella.righe.size(), size_t(2));
+    QCOMPARE(tabella.righe[0][0], QVariant(S("perché")));
+    QCOMPARE(tabella.righe[0][1], QVariant(qint64(-3)));
+    QCOMPARE(tabella.righe[0][2], QVariant(qint64(100000)));
+    QCOMPARE(tabella.righe[0][3], QVariant(2.5));
+    QCOMPARE(tabella.righe[0][4], QVariant(true));
+    QVERIFY(tabella.righe[1][0].isNull() && tabella.righe[1][3].isNull());
+    QCOMPARE(tabella.righe[1][1], QVariant(qint64(0)));
+    QCOMPARE(tabella.righe[1][2], QVariant(qint64(-1)));
+    QCOMPARE(tabella.righe[1][4], QVariant(false));
 }
 
 void TstParadox::danneggiati_data()
