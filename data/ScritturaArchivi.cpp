@@ -1,0 +1,229 @@
+#include "data/ScritturaArchivi.h"
+
+#include "data/Archivio.h"
+#include "data/EngineStore.h"
+#include "data/F_Conf.h"
+#include "data/F_DB.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <map>
+
+using namespace EngineStore;
+
+namespace ScritturaArchivi
+{
+
+namespace
+{
+
+// The diary table's creation statement, read as the engine reads it: file name (DBNortav, read afresh)
+// and columns.
+TCreateTable Creazione()
+{
+    return std::get<TCreateTable>(ParseStatement(QStringLiteral("CREATE TABLE \"") +
+                                                 Archivio::Leggi(QStringLiteral("DBNortav")) + SchemaDiario));
+}
+
+std::vector<TColumnDef> ColonneDiario()
+{
+    std::vector<TColumnDef> columns;
+    for (const TColumnDef& column : Creazione().columns)
+        if (column.type != TFieldType::AutoInc)
+            columns.push_back(column);
+    return columns;
+}
+
+// The diary's columns as the file names them; a file without one of them is no diary table.
+std::vector<TColumnDef> ColonneDelFile(const TConnection& connection)
+{
+    std::vector<TColumnDef> found;
+    for (const TColumnDef& wanted : ColonneDiario()) {
+        const auto it = std::find_if(connection.Columns().begin(), connection.Columns().end(),
+                                     [&](const TColumnDef& column) {
+                                         return column.type == wanted.type &&
+                                                column.name.compare(wanted.name, Qt::CaseInsensitive) == 0;
+                                     });
+        if (it == connection.Columns().end())
+            throw EEngineError(QStringLiteral("ARCHIVIO NON VALIDO: %1").arg(connection.Path()));
+        found.push_back(*it);
+    }
+    return found;
+}
+
+// Column values of a day in the order of ColonneDiario: Data, ORACont01, Val01, ... Note.
+std::vector<QVariant> Valori(const TGiornoDiario& giorno)
+{
+    const auto value = [](const auto& v, bool empty) { return empty ? QVariant() : QVariant(v); };
+    std::vector<QVariant> values{value(giorno.data, giorno.data.isNull())};
+    for (int i = 0; i < TGiornoDiario::Controlli; ++i) {
+        values.push_back(value(giorno.ore[i], giorno.ore[i].isNull()));
+        values.push_back(value(giorno.valori[i].value_or(0), !giorno.valori[i]));
+    }
+    values.push_back(value(giorno.note, giorno.note.isEmpty()));
+    return values;
+}
+
+TGiornoDiario Giorno(const TRow& row, const std::vector<TColumnDef>& columns)
+{
+    TGiornoDiario giorno;
+    giorno.data = Decode(row[1], columns[0].type).toDate();
+    for (int i = 0; i < TGiornoDiario::Controlli; ++i) {
+        giorno.ore[i] = Decode(row[2 + 2 * i], columns[1 + 2 * i].type).toTime();
+        const QVariant value = Decode(row[3 + 2 * i], columns[2 + 2 * i].type);
+        if (!value.isNull())
+            giorno.valori[i] = value.toDouble();
+    }
+    giorno.note = Decode(row.back(), columns.back().type).toString();
+    return giorno;
+}
+
+// What one call created, removed again when it fails: the tables still empty, then their folders.
+class TCreati
+{
+public:
+    TCreati() = default;
+    TCreati(const TCreati&) = delete;
+    TCreati& operator=(const TCreati&) = delete;
+    ~TCreati()
+    {
+        if (m_kept)
+            return;
+        for (const QString& tabella : m_tabelle) {
+            try {
+                if (!LeggiGiorni(tabella).empty())
+                    continue;
+            } catch (const EDatabaseError&) {
+                continue; // busy or changed: leave it
+            }
+            QFile::remove(tabella);
+            QDir().rmdir(QFileInfo(tabella).absolutePath()); // only when nothing else is in it
+        }
+    }
+    void Crea(int anno)
+    {
+        const bool cartellaNuova = !Archivio::EsisteCartella(CartellaAnno(anno));
+        if (CreaArchivioAnno(anno) || cartellaNuova)
+            m_tabelle << TabellaAnno(anno);
+    }
+    void Tieni() { m_kept = true; }
+
+private:
+    QStringList m_tabelle;
+    bool m_kept = false;
+};
+
+// Inserts the days of one archive, each checked to have added exactly one row.
+void Inserisci(const TConnection& connection, const QString& schema, const std::vector<TColumnDef>& columns,
+               const std::vector<const TGiornoDiario*>& giorni, qsizetype& scritti,
+               const std::function<void(qsizetype)>& avanzamento)
+{
+    QStringList marks;
+    for (size_t i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    TStmt insert(connection, u"INSERT INTO " + schema + u".TableRows (" + ColumnList(columns) +
+                                 u") VALUES (" + marks.join(u", ") + u')');
+    for (const TGiornoDiario* giorno : giorni) {
+        const std::vector<QVariant> values = Valori(*giorno);
+        for (size_t i = 0; i < columns.size(); ++i)
+            insert.Bind(int(i) + 1, values[i], columns[i].type);
+        insert.Step();
+        insert.Reset();
+        if (sqlite3_changes(connection.Handle()) != 1)
+            throw EEngineError(QStringLiteral("Cannot write table %1: row not added").arg(connection.Path()));
+        ++scritti;
+        if (avanzamento)
+            avanzamento(scritti);
+    }
+}
+
+} // namespace
+
+QString CartellaAnno(int anno)
+{
+    return Archivio::CartellaAnno(QString::asprintf("%04d", anno));
+}
+
+QString TabellaAnno(int anno)
+{
+    return QDir::cleanPath(CartellaAnno(anno) + Creazione().fileName);
+}
+
+std::vector<TGiornoDiario> LeggiGiorni(const QString& tabella)
+{
+    const std::shared_ptr<TConnection> connection = TConnection::Open(tabella, {TablePassword});
+    const std::vector<TColumnDef> columns = ColonneDelFile(*connection);
+    TStmt select(*connection,
+                 u"SELECT _rowid_, " + ColumnList(columns) + u" FROM TableRows ORDER BY _rowid_");
+    std::vector<TGiornoDiario> giorni;
+    TRow row;
+    while (select.Step()) {
+        select.ReadRow(columns, row);
+        giorni.push_back(Giorno(row, columns));
+    }
+    return giorni;
+}
+
+bool CreaArchivioAnno(int anno)
+{
+    const QString cartella = CartellaAnno(anno);
+    if (!Archivio::EsisteCartella(cartella) && !QDir().mkdir(cartella))
+        throw EEngineError(QStringLiteral("IMPOSSIBILE CREARE LA CARTELLA %1").arg(cartella));
+    const QString tabella = TabellaAnno(anno);
+    RemoveStaleTempFiles(tabella);
+    if (QFileInfo::exists(tabella))
+        return false;
+    CreateTableFile(tabella, Creazione().columns);
+    ProtectTableFile(tabella, TablePassword, {TablePassword});
+    return true;
+}
+
+void AggiungiGiorni(const std::vector<TGiornoDiario>& giorni,
+                    const std::function<void(qsizetype)>& avanzamento)
+{
+    std::map<int, std::vector<const TGiornoDiario*>> perAnno;
+    for (const TGiornoDiario& giorno : giorni) {
+        if (!giorno.data.isValid())
+            throw EEngineError(QStringLiteral("GIORNO SENZA DATA"));
+        perAnno[giorno.data.year()].push_back(&giorno);
+    }
+    if (perAnno.empty())
+        return;
+    TCreati creati;
+    for (const auto& [anno, days] : perAnno)
+        creati.Crea(anno);
+
+    // One connection on the first archive with the others attached: with the rollback journal, SQLite's
+    // super-journal makes the one commit atomic across every file.
+    const std::shared_ptr<TConnection> connection =
+        TConnection::Open(TabellaAnno(perAnno.begin()->first), {TablePassword});
+    std::vector<std::pair<QString, std::vector<TColumnDef>>> schemas{
+        {QStringLiteral("main"), ColonneDelFile(*connection)}};
+    for (auto it = std::next(perAnno.begin()); it != perAnno.end(); ++it) {
+        const std::shared_ptr<TConnection> checked =
+            TConnection::Open(TabellaAnno(it->first), {TablePassword});
+        const QString schema = QStringLiteral("anno%1").arg(schemas.size());
+        TStmt attach(*connection, u"ATTACH DATABASE ? AS " + schema + u" KEY ?");
+        attach.Bind(1, checked->Path(), TFieldType::Memo);
+        attach.Bind(2, checked->Password(), TFieldType::Memo);
+        attach.Step();
+        connection->Exec(u"PRAGMA " + schema + u".synchronous=EXTRA");
+        schemas.emplace_back(schema, ColonneDelFile(*checked));
+    }
+
+    qsizetype scritti = 0;
+    TTransaction transaction(*connection);
+    auto schema = schemas.begin();
+    for (const auto& [anno, days] : perAnno) {
+        Inserisci(*connection, schema->first, schema->second, days, scritti, avanzamento);
+        ++schema;
+    }
+    transaction.Commit();
+    creati.Tieni();
+}
+
+} // namespace ScritturaArchivi

@@ -1,0 +1,49 @@
+#pragma once
+
+// Days written into the year archives from outside the diary window (imports). Each day goes to the
+// archive of its date's year, created when missing; all of them are stored in one transaction that spans
+// every archive, so a failure half-way leaves every archive as it was. No widgets here.
+
+#include <QDate>
+#include <QString>
+#include <QTime>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// One day of the diary: every column but the counter. A null date, time or note and a missing value are
+// empty columns.
+struct TGiornoDiario {
+    static constexpr int Controlli = 10;
+    QDate data;
+    std::array<QTime, Controlli> ore;
+    std::array<std::optional<double>, Controlli> valori;
+    QString note;
+    // Every column equal; an empty note equals a missing one.
+    bool operator==(const TGiornoDiario& other) const = default;
+};
+
+namespace ScritturaArchivi
+{
+
+// The year's folder, PathDatiGen + yyyy + "/", and its diary table file (DBNortav).
+QString CartellaAnno(int anno);
+QString TabellaAnno(int anno);
+
+// The stored days of a diary table file, in stored order. A file that is not a diary table is an error.
+std::vector<TGiornoDiario> LeggiGiorni(const QString& tabella);
+
+// Creates the year's folder (one level) and its protected, empty diary table when missing. The working
+// year, the alias and the data module stay as they are. True when it created the table.
+bool CreaArchivioAnno(int anno);
+
+// Appends the days, each to the archive of its date's year (a day without a date is an error), in one
+// transaction over every archive: either all are stored or none. An archive created for this call is
+// removed again when the call fails (a process killed half-way leaves it behind, empty). `avanzamento`,
+// when given, hears the number of days written so far after each one.
+void AggiungiGiorni(const std::vector<TGiornoDiario>& giorni,
+                    const std::function<void(qsizetype)>& avanzamento = {});
+
+} // namespace ScritturaArchivi

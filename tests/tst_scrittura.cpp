@@ -1,0 +1,230 @@
+// Days written into several year archives at once: each to its year, all or nothing, also when the
+// writing process is killed.
+
+#include "ExchangeSupport.h"
+
+#include "data/EngineStore.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+
+#include <csignal>
+#include <iostream>
+
+using namespace ScritturaArchivi;
+
+namespace
+{
+
+// The days of the three years the tests write: 2009 and 2011 have no archive yet.
+std::vector<TGiornoDiario> TreAnni(int perAnno)
+{
+    std::vector<TGiornoDiario> giorni;
+    for (int anno : {2009, 2010, 2011})
+        for (const TGiornoDiario& giorno : GiorniDiProva(QDate(anno, 1, 1), perAnno))
+            giorni.push_back(giorno);
+    return giorni;
+}
+
+std::vector<TGiornoDiario> DellAnno(const std::vector<TGiornoDiario>& giorni, int anno)
+{
+    std::vector<TGiornoDiario> scelti;
+    std::copy_if(giorni.begin(), giorni.end(), std::back_inserter(scelti),
+                 [&](const TGiornoDiario& g) { return g.data.year() == anno; });
+    return scelti;
+}
+
+// Child: writes the three years' days; with a number, kills itself after writing that many rows.
+int Figlio(const QStringList& args)
+{
+    TAmbiente ambiente(false);
+    const qsizetype uccidiDopo = args.value(0, QStringLiteral("-1")).toLongLong();
+    std::cout << "start" << std::endl;
+    AggiungiGiorni(TreAnni(args.value(1).toInt()), [&](qsizetype scritti) {
+        if (scritti == uccidiDopo)
+            std::raise(SIGKILL);
+    });
+    std::cout << "done" << std::endl;
+    return 0;
+}
+
+} // namespace
+
+class TstScrittura : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void eachDayToItsYear();
+    void failureLeavesEveryArchive_data();
+    void failureLeavesEveryArchive();
+    void killedWriterLeavesAllOrNothing();
+
+private:
+    void VerificaTuttoONiente(const std::vector<TGiornoDiario>& prima,
+                              const std::vector<TGiornoDiario>& nuovi, const QString& dove);
+    std::unique_ptr<TAmbiente> m_env;
+};
+
+void TstScrittura::init()
+{
+    m_env = std::make_unique<TAmbiente>();
+}
+
+void TstScrittura::cleanup()
+{
+    m_env.reset();
+}
+
+// Missing years are created protected; the working year, the alias and the data module stay as they are.
+void TstScrittura::eachDayToItsYear()
+{
+    const std::vector<TGiornoDiario> prima = GiorniDiProva(QDate(2010, 6, 1), 3);
+    AggiungiGiorni(prima);
+    const std::vector<TGiornoDiario> giorni = TreAnni(40);
+    qsizetype ultimo = 0;
+    AggiungiGiorni(giorni, [&](qsizetype scritti) { ultimo = scritti; });
+    QCOMPARE(ultimo, qsizetype(giorni.size()));
+
+    std::vector<TGiornoDiario> attesi2010 = prima;
+    for (const TGiornoDiario& g : DellAnno(giorni, 2010))
+        attesi2010.push_back(g);
+    QVERIFY(LeggiGiorni(TabellaAnno(2010)) == attesi2010);
+    QVERIFY(LeggiGiorni(TabellaAnno(2009)) == DellAnno(giorni, 2009));
+    QVERIFY(LeggiGiorni(TabellaAnno(2011)) == DellAnno(giorni, 2011));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, EngineStore::TConnection::Open(TabellaAnno(2011), {}));
+
+    QCOMPARE(Archivio::Leggi(QStringLiteral("Anno")), QStringLiteral("2010"));
+    QCOMPARE(QDir(FDB->Session1->AliasPath(QStringLiteral("DNortav09"))).canonicalPath(),
+             QDir(CartellaAnno(2010)).canonicalPath());
+    QVERIFY(m_env->Messages.Texts().isEmpty());
+}
+
+void TstScrittura::failureLeavesEveryArchive_data()
+{
+    QTest::addColumn<QString>("caso");
+    QTest::newRow("a year's table is no table of ours") << QStringLiteral("straniero");
+    QTest::newRow("a year's table is locked by another program") << QStringLiteral("bloccato");
+    QTest::newRow("a day without a date, last") << QStringLiteral("senza data");
+}
+
+// Nothing is stored anywhere, the existing archives keep every byte, the created ones are gone.
+void TstScrittura::failureLeavesEveryArchive()
+{
+    QFETCH(QString, caso);
+    AggiungiGiorni(GiorniDiProva(QDate(2010, 6, 1), 3));
+    std::vector<TGiornoDiario> giorni = TreAnni(20);
+    QDir().mkdir(CartellaAnno(2012));
+    giorni.push_back(GiornoDiProva(QDate(2012, 1, 1), 1));
+    if (caso == u"straniero") {
+        QFile file(TabellaAnno(2012));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("SQLite format 3 no, a note of another program");
+    } else {
+        ScritturaArchivi::CreaArchivioAnno(2012);
+    }
+    if (caso == u"senza data")
+        giorni.push_back(TGiornoDiario{});
+    const QByteArray hash2010 = Hash(TabellaAnno(2010));
+    const QByteArray hash2012 = Hash(TabellaAnno(2012));
+
+    std::optional<EngineStore::TTransaction> lock;
+    std::shared_ptr<EngineStore::TConnection> other;
+    if (caso == u"bloccato") {
+        other = EngineStore::TConnection::Open(TabellaAnno(2012), {TablePassword});
+        lock.emplace(*other);
+    }
+    QVERIFY_THROWS_EXCEPTION(std::exception, AggiungiGiorni(giorni));
+    lock.reset();
+
+    QCOMPARE(Hash(TabellaAnno(2010)), hash2010);
+    QCOMPARE(Hash(TabellaAnno(2012)), hash2012);
+    QVERIFY(!QFileInfo::exists(CartellaAnno(2009)));
+    QVERIFY(!QFileInfo::exists(CartellaAnno(2011)));
+}
+
+// Every archive holds all the new days or none of them, and each one opens whole.
+void TstScrittura::VerificaTuttoONiente(const std::vector<TGiornoDiario>& prima,
+                                        const std::vector<TGiornoDiario>& nuovi, const QString& dove)
+{
+    const std::vector<TGiornoDiario> ora2010 = LeggiGiorni(TabellaAnno(2010));
+    const bool scritti = ora2010.size() > prima.size();
+    for (int anno : {2009, 2010, 2011}) {
+        std::vector<TGiornoDiario> attesi = anno == 2010 ? prima : std::vector<TGiornoDiario>();
+        if (scritti)
+            for (const TGiornoDiario& g : DellAnno(nuovi, anno))
+                attesi.push_back(g);
+        const bool esiste = QFileInfo::exists(TabellaAnno(anno));
+        QVERIFY2(esiste || (!scritti && anno != 2010), qPrintable(dove));
+        if (esiste)
+            QVERIFY2(LeggiGiorni(TabellaAnno(anno)) == attesi,
+                     qPrintable(dove + QStringLiteral(" %1").arg(anno)));
+    }
+}
+
+// Kills after a given number of rows (one before the commit among them), then at random moments.
+void TstScrittura::killedWriterLeavesAllOrNothing()
+{
+    const std::vector<TGiornoDiario> prima = GiorniDiProva(QDate(2010, 6, 1), 3);
+    AggiungiGiorni(prima);
+    constexpr int PerAnno = 300;
+    const std::vector<TGiornoDiario> nuovi = TreAnni(PerAnno);
+    const auto child = [](const QStringList& args) {
+        auto process = std::make_unique<QProcess>();
+        process->setProgram(QCoreApplication::applicationFilePath());
+        process->setArguments(QStringList{QStringLiteral("--child")} + args);
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start();
+        return process;
+    };
+    for (int dopo : {1, PerAnno + 5, 3 * PerAnno}) {
+        const auto process = child({QString::number(dopo), QString::number(PerAnno)});
+        QVERIFY(process->waitForFinished(60000));
+        QCOMPARE(process->exitStatus(), QProcess::CrashExit);
+        VerificaTuttoONiente(prima, nuovi, QStringLiteral("killed after %1 rows").arg(dopo));
+        QVERIFY(LeggiGiorni(TabellaAnno(2010)) == prima);
+    }
+    // Timed kills over a whole write's span; each run starts from the same state.
+    QElapsedTimer timer;
+    timer.start();
+    auto whole = child({QStringLiteral("-1"), QString::number(PerAnno)});
+    QVERIFY(whole->waitForFinished(60000));
+    const qint64 span = timer.elapsed();
+    QVERIFY(LeggiGiorni(TabellaAnno(2010)).size() > prima.size());
+    for (int kill = 0; kill < 8; ++kill) {
+        for (int anno : {2009, 2011})
+            QDir(CartellaAnno(anno)).removeRecursively();
+        QFile::remove(TabellaAnno(2010));
+        ScritturaArchivi::CreaArchivioAnno(2010);
+        AggiungiGiorni(prima);
+        const auto process = child({QStringLiteral("-1"), QString::number(PerAnno)});
+        QVERIFY(process->waitForReadyRead(20000));
+        QTest::qWait(int(QRandomGenerator::global()->bounded(qMax<qint64>(span, 1))));
+        process->kill();
+        process->waitForFinished(20000);
+        VerificaTuttoONiente(prima, nuovi, QStringLiteral("timed kill %1").arg(kill));
+    }
+}
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], "--child") == 0) {
+        QApplication app(argc, argv);
+        try {
+            return Figlio(app.arguments().mid(2));
+        } catch (const std::exception& error) {
+            std::cout << "error: " << error.what() << std::endl;
+            return 1;
+        }
+    }
+    QApplication app(argc, argv);
+    TstScrittura test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_scrittura.moc"
