@@ -10,6 +10,7 @@
 #include "data/F_DB.h"
 #include "data/Messages.h"
 #include "diary/F_Agenda.h"
+#include "exchange/F_ImportaArchivi.h"
 
 #include "ui_F_Main.h"
 
@@ -124,6 +125,8 @@ void TFMain::CreaComandi()
     connect(ui->ToolButton5, &QToolButton::clicked, this, handle(&TFMain::Esci1Click));
     connect(ui->CambioAnno1, &QAction::triggered, this, handle(&TFMain::CambioAnno1Click));
     connect(ui->CreaNuovoArchivio1, &QAction::triggered, this, handle(&TFMain::CreaNuovoArchivio1Click));
+    connect(ui->ImportaArchiviPrecedenti1, &QAction::triggered, this,
+            handle(&TFMain::ImportaArchiviPrecedenti1Click));
     connect(ui->About1, &QAction::triggered, this, handle(&TFMain::About1Click));
 
     Timer1 = new QTimer(this);
@@ -262,6 +265,13 @@ void TFMain::CambioAnno1Click()
 void TFMain::CreaNuovoArchivio1Click()
 {
     FCreaArchivio->ShowModal();
+}
+
+void TFMain::ImportaArchiviPrecedenti1Click()
+{
+    const QString cartella = TFImportaArchivi::ScegliCartella(this);
+    if (!cartella.isEmpty())
+        FImportaArchivi->ShowModal(cartella);
 }
 
 void TFMain::About1Click()

@@ -29,6 +29,7 @@ public:
     void Esci1Click();
     void CambioAnno1Click();
     void CreaNuovoArchivio1Click();
+    void ImportaArchiviPrecedenti1Click();
     void About1Click();
 
 protected:

@@ -8,6 +8,7 @@
 #include "data/F_Conf.h"
 #include "data/F_DB.h"
 #include "diary/F_Agenda.h"
+#include "exchange/F_ImportaArchivi.h"
 
 #include <QApplication>
 
@@ -32,6 +33,7 @@ TProgram::TProgram()
         FF_About = new TFF_About;
         FCambioAnno = new TFCambioAnno(FMain);
         FCreaArchivio = new TFCreaArchivio(FMain);
+        FImportaArchivi = new TFImportaArchivi(FMain);
     } catch (...) {
         DestroyAll();
         throw;
@@ -45,6 +47,7 @@ TProgram::~TProgram()
 
 void TProgram::DestroyAll()
 {
+    Destroy(FImportaArchivi);
     Destroy(FCreaArchivio);
     Destroy(FCambioAnno);
     Destroy(FF_About);

@@ -5,12 +5,19 @@
 #include "ExchangeSupport.h"
 #include "ScrittoreParadox.h"
 
+#include "app/F_Main.h"
 #include "data/EngineStore.h"
+#include "exchange/F_ImportaArchivi.h"
 #include "exchange/ImportaParadox.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDateTime>
+#include <QLabel>
 #include <QProcess>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
 
 #include <csignal>
 #include <iostream>
@@ -115,10 +122,14 @@ private slots:
     void damagedFiles();
     void daysOutsideTheFolderYear();
     void killedImportLeavesArchiveWhole();
+    void commandAndDialog_data();
+    void commandAndDialog();
+    void folderWithoutTables();
 
 private:
     std::unique_ptr<TAmbiente> m_env;
     std::unique_ptr<QTemporaryDir> m_vecchi; // the old diaries, outside the data root
+    std::function<QString(QWidget*)> m_sceltaCartella = TFImportaArchivi::ScegliCartella;
 };
 
 void TstImportaParadox::init()
@@ -129,6 +140,7 @@ void TstImportaParadox::init()
 
 void TstImportaParadox::cleanup()
 {
+    TFImportaArchivi::ScegliCartella = m_sceltaCartella;
     m_vecchi.reset();
     m_env.reset();
 }
@@ -320,6 +332,75 @@ void TstImportaParadox::killedImportLeavesArchiveWhole()
     QVERIFY(ImportaParadox::Importa(ImportaParadox::CercaArchivi(m_vecchi->filePath(S("2010"))))[0]
                 .errore.isEmpty());
     QVERIFY(LeggiGiorni(TabellaAnno(2010)) == tutti);
+}
+
+void TstImportaParadox::commandAndDialog_data()
+{
+    QTest::addColumn<bool>("importa");
+    QTest::newRow("Importa") << true;
+    QTest::newRow("Annulla") << false;
+}
+
+// The command of the Strumenti menu: the folder dialog, then the list with its columns and accessible
+// names; "Importa" imports and tells the days per year, "Annulla" changes nothing.
+void TstImportaParadox::commandAndDialog()
+{
+    QFETCH(bool, importa);
+    ScriviAnno(m_vecchi->filePath(S("2008")), Anno(2008, 30));
+    ScriviAnno(m_vecchi->filePath(S("2009")), Anno(2009, 5), 0);
+    QFile::remove(m_vecchi->filePath(S("2009/Nortav.MB")));
+    const QString scelta = m_vecchi->path();
+    TFImportaArchivi::ScegliCartella = [&](QWidget*) { return scelta; };
+
+    QStringList righe, nomi;
+    bool abilitato = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialogo = qobject_cast<TFImportaArchivi*>(QApplication::activeModalWidget());
+        QVERIFY(dialogo);
+        for (int r = 0; r < dialogo->Archivi->rowCount(); ++r) {
+            QStringList celle;
+            for (int c = 0; c < dialogo->Archivi->columnCount(); ++c)
+                celle << dialogo->Archivi->item(r, c)->text();
+            righe << celle.join(u'|');
+        }
+        for (QWidget* w :
+             {static_cast<QWidget*>(dialogo->Archivi), static_cast<QWidget*>(dialogo->Cartella),
+              static_cast<QWidget*>(dialogo->Riepilogo), static_cast<QWidget*>(dialogo->BtnImporta),
+              static_cast<QWidget*>(dialogo->BtnAnnulla)})
+            nomi << w->accessibleName();
+        abilitato = dialogo->BtnImporta->isEnabled();
+        (importa ? dialogo->BtnImporta : dialogo->BtnAnnulla)->click();
+    });
+    FMain->findChild<QAction*>(S("ImportaArchiviPrecedenti1"))->trigger();
+
+    QCOMPARE(FMain->findChild<QAction*>(S("ImportaArchiviPrecedenti1"))->text(),
+             S("Importa Archivi Precedenti..."));
+    const QLocale locale;
+    QCOMPARE(righe, QStringList({S("2008|30|%1|%2|No|0|30 giorni da importare")
+                                     .arg(locale.toString(QDate(2008, 2, 20), QLocale::ShortFormat),
+                                          locale.toString(QDate(2008, 3, 20), QLocale::ShortFormat)),
+                                 S("2009||||||file delle note mancante")}));
+    QCOMPARE(nomi, QStringList({S("Archivi trovati"), S("Cartella scelta"), S("Riepilogo"), S("Importa"),
+                                S("Annulla")}));
+    QVERIFY(abilitato);
+    QCOMPARE(QFileInfo::exists(TabellaAnno(2008)), importa);
+    QCOMPARE(m_env->Messages.Texts(),
+             importa ? QStringList{S("Giorni importati:\r2008: 30")} : QStringList());
+    QCOMPARE(Archivio::Leggi(S("Anno")), S("2010"));
+}
+
+// A folder without a diary table says so; a cancelled folder dialog does nothing.
+void TstImportaParadox::folderWithoutTables()
+{
+    QString scelta = m_vecchi->path();
+    TFImportaArchivi::ScegliCartella = [&](QWidget*) { return scelta; };
+    FMain->findChild<QAction*>(S("ImportaArchiviPrecedenti1"))->trigger();
+    QCOMPARE(m_env->Messages.Texts(),
+             QStringList{S("NESSUN ARCHIVIO DA IMPORTARE IN ") + QDir::toNativeSeparators(m_vecchi->path())});
+    scelta.clear();
+    m_env->Messages.Clear();
+    FMain->findChild<QAction*>(S("ImportaArchiviPrecedenti1"))->trigger();
+    QVERIFY(m_env->Messages.Texts().isEmpty());
 }
 
 int main(int argc, char** argv)

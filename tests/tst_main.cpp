@@ -203,7 +203,8 @@ void TstMain::menus_data()
     QTest::addColumn<QStringList>("items"); // "-" is a separator
     QTest::newRow("documents") << u"&Documenti"_s << QStringList({u"&Agenda"_s, u"-"_s, u"&Esci"_s});
     QTest::newRow("tools") << u"&Strumenti"_s
-                           << QStringList({u"Cambio Anno"_s, u"Crea Nuovo Archivio"_s, u"-"_s});
+                           << QStringList({u"Cambio Anno"_s, u"Crea Nuovo Archivio"_s, u"-"_s,
+                                           u"Importa Archivi Precedenti..."_s});
     QTest::newRow("help") << u"?"_s << QStringList({u"About"_s});
 }
 
