@@ -67,6 +67,7 @@ void TFImportaArchivi::CreaControlli()
     Archivi->setSelectionBehavior(QAbstractItemView::SelectRows);
     Archivi->setSelectionMode(QAbstractItemView::SingleSelection);
     Archivi->verticalHeader()->hide();
+    Archivi->verticalHeader()->setDefaultSectionSize(Archivi->fontMetrics().height() + 6);
     Archivi->horizontalHeader()->setStretchLastSection(true);
 
     Riepilogo = new QLabel(this);
