@@ -12,10 +12,13 @@
 #include "data/ScritturaArchivi.h"
 #include "settings/Registro.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 
+#include <functional>
+#include <iostream>
 #include <memory>
 
 class TAmbiente
@@ -87,4 +90,22 @@ inline QByteArray Hash(const QString& path)
     return file.open(QIODevice::ReadOnly)
                ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
                : QByteArray();
+}
+
+// The main of a test whose cases start copies of the program as children: "--child" and its arguments run
+// `figlio` (its error printed, exit code 1), anything else runs the test object T.
+template <typename T>
+int MainConFiglio(int argc, char** argv, const std::function<int(const QStringList&)>& figlio)
+{
+    QApplication app(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--child") == 0) {
+        try {
+            return figlio(app.arguments().mid(2));
+        } catch (const std::exception& error) {
+            std::cout << "error: " << error.what() << std::endl;
+            return 1;
+        }
+    }
+    T test;
+    return QTest::qExec(&test, argc, argv);
 }

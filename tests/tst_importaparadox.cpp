@@ -405,19 +405,7 @@ void TstImportaParadox::folderWithoutTables()
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && qstrcmp(argv[1], "--child") == 0) {
-        QApplication app(argc, argv);
-        try {
-            return Figlio(app.arguments().mid(2));
-        } catch (const std::exception& error) {
-            std::cout << "error: " << error.what() << std::endl;
-            return 1;
-        }
-    }
-    QApplication app(argc, argv);
-    TstImportaParadox test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return MainConFiglio<TstImportaParadox>(argc, argv, Figlio);
 }
 
 #include "tst_importaparadox.moc"

@@ -212,19 +212,7 @@ void TstScrittura::killedWriterLeavesAllOrNothing()
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && qstrcmp(argv[1], "--child") == 0) {
-        QApplication app(argc, argv);
-        try {
-            return Figlio(app.arguments().mid(2));
-        } catch (const std::exception& error) {
-            std::cout << "error: " << error.what() << std::endl;
-            return 1;
-        }
-    }
-    QApplication app(argc, argv);
-    TstScrittura test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return MainConFiglio<TstScrittura>(argc, argv, Figlio);
 }
 
 #include "tst_scrittura.moc"
