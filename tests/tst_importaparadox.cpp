@@ -106,7 +106,9 @@ int Figlio(const QStringList& args)
 
 } // namespace
 
-Q_DECLARE_METATYPE(std::function<void(const QString&)>)
+// Damages the old year folder it is given.
+using TDanno = std::function<void(const QString&)>;
+Q_DECLARE_METATYPE(TDanno)
 
 class TstImportaParadox : public QObject
 {
@@ -239,7 +241,6 @@ void TstImportaParadox::archiveHoldingSomeDays()
 
 void TstImportaParadox::damagedFiles_data()
 {
-    using TDanno = std::function<void(const QString&)>;
     QTest::addColumn<TDanno>("danno");
     QTest::addColumn<QString>("motivo");
 
@@ -271,7 +272,7 @@ void TstImportaParadox::damagedFiles_data()
 // Each damaged table is listed with its reason, and importing the list leaves every archive as it was.
 void TstImportaParadox::damagedFiles()
 {
-    QFETCH(std::function<void(const QString&)>, danno);
+    QFETCH(TDanno, danno);
     QFETCH(QString, motivo);
     AggiungiGiorni(GiorniDiProva(QDate(2010, 1, 1), 3));
     for (const char* anno : {"2010", "2011"}) {
