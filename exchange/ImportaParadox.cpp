@@ -117,11 +117,6 @@ void Confronta(const std::vector<TGiornoDiario>& giorni, TArchivioPrecedente& ar
         return;
     const QString destinazione = ScritturaArchivi::TabellaAnno(anno);
     archivio.esiste = QFileInfo::exists(destinazione);
-    if (archivio.esiste &&
-        QFileInfo(destinazione).canonicalFilePath() == QFileInfo(archivio.tabella).canonicalFilePath()) {
-        archivio.motivo = QStringLiteral("è l'archivio stesso");
-        return;
-    }
     try {
         SeparaIdentici(giorni,
                        archivio.esiste ? ScritturaArchivi::LeggiGiorni(destinazione)
@@ -137,6 +132,13 @@ TArchivioPrecedente Esamina(const QString& cartella, const QString& tabella)
     TArchivioPrecedente archivio;
     archivio.cartella = QFileInfo(cartella).fileName();
     archivio.tabella = tabella;
+    // The program's own data folder chosen: its archives are no tables of the old engine.
+    const int anno = AnnoDellaCartella(archivio.cartella);
+    if (anno != 0 && QFileInfo(tabella).canonicalFilePath() ==
+                         QFileInfo(ScritturaArchivi::TabellaAnno(anno)).canonicalFilePath()) {
+        archivio.motivo = QStringLiteral("è già un archivio di questo programma");
+        return archivio;
+    }
     std::vector<TGiornoDiario> giorni;
     try {
         const Paradox::TTabella letta = Paradox::ApriTabella(tabella);

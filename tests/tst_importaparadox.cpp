@@ -123,6 +123,7 @@ private slots:
     void damagedFiles_data();
     void damagedFiles();
     void daysOutsideTheFolderYear();
+    void dataFolderItself();
     void killedImportLeavesArchiveWhole();
     void commandAndDialog_data();
     void commandAndDialog();
@@ -307,6 +308,18 @@ void TstImportaParadox::daysOutsideTheFolderYear()
     QCOMPARE(archivi[2].motivo, S("il nome della cartella non è un anno"));
     QVERIFY(ImportaParadox::Importa(archivi).empty());
     QVERIFY(!QFileInfo::exists(CartellaAnno(2008)));
+}
+
+// The program's own data folder chosen by mistake: its archives are listed as such and left alone.
+void TstImportaParadox::dataFolderItself()
+{
+    const QByteArray prima = Hash(TabellaAnno(2010));
+    const std::vector<TArchivioPrecedente> archivi = ImportaParadox::CercaArchivi(m_env->Root);
+    QCOMPARE(archivi.size(), size_t(1));
+    QCOMPARE(archivi[0].cartella, S("2010"));
+    QCOMPARE(archivi[0].motivo, S("è già un archivio di questo programma"));
+    QVERIFY(ImportaParadox::Importa(archivi).empty());
+    QCOMPARE(Hash(TabellaAnno(2010)), prima);
 }
 
 // Killed after some rows, before the commit and at its end: the archive holds its old days, or all.
