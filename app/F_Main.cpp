@@ -11,6 +11,7 @@
 #include "data/Messages.h"
 #include "diary/F_Agenda.h"
 #include "exchange/F_ImportaArchivi.h"
+#include "exchange/Scambio.h"
 
 #include "ui_F_Main.h"
 
@@ -125,8 +126,12 @@ void TFMain::CreaComandi()
     connect(ui->ToolButton5, &QToolButton::clicked, this, handle(&TFMain::Esci1Click));
     connect(ui->CambioAnno1, &QAction::triggered, this, handle(&TFMain::CambioAnno1Click));
     connect(ui->CreaNuovoArchivio1, &QAction::triggered, this, handle(&TFMain::CreaNuovoArchivio1Click));
+    connect(ui->EsportaDati1, &QAction::triggered, this, handle(&TFMain::EsportaDati1Click));
+    connect(ui->ImportaDati1, &QAction::triggered, this, handle(&TFMain::ImportaDati1Click));
     connect(ui->ImportaArchiviPrecedenti1, &QAction::triggered, this,
             handle(&TFMain::ImportaArchiviPrecedenti1Click));
+    connect(ui->BackupArchivi1, &QAction::triggered, this, handle(&TFMain::BackupArchivi1Click));
+    connect(ui->RipristinaBackup1, &QAction::triggered, this, handle(&TFMain::RipristinaBackup1Click));
     connect(ui->About1, &QAction::triggered, this, handle(&TFMain::About1Click));
 
     Timer1 = new QTimer(this);
@@ -267,11 +272,31 @@ void TFMain::CreaNuovoArchivio1Click()
     FCreaArchivio->ShowModal();
 }
 
+void TFMain::EsportaDati1Click()
+{
+    Scambio::EsportaDati(this);
+}
+
+void TFMain::ImportaDati1Click()
+{
+    Scambio::ImportaDati(this);
+}
+
 void TFMain::ImportaArchiviPrecedenti1Click()
 {
     const QString cartella = TFImportaArchivi::ScegliCartella(this);
     if (!cartella.isEmpty())
         FImportaArchivi->ShowModal(cartella);
+}
+
+void TFMain::BackupArchivi1Click()
+{
+    Scambio::BackupArchivi(this);
+}
+
+void TFMain::RipristinaBackup1Click()
+{
+    Scambio::RipristinaBackup(this);
 }
 
 void TFMain::About1Click()

@@ -29,7 +29,11 @@ public:
     void Esci1Click();
     void CambioAnno1Click();
     void CreaNuovoArchivio1Click();
+    void EsportaDati1Click();
+    void ImportaDati1Click();
     void ImportaArchiviPrecedenti1Click();
+    void BackupArchivi1Click();
+    void RipristinaBackup1Click();
     void About1Click();
 
 protected:

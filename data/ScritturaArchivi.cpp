@@ -226,4 +226,36 @@ void AggiungiGiorni(const std::vector<TGiornoDiario>& giorni,
     creati.Tieni();
 }
 
+struct TBloccoTabella::TImpl {
+    std::shared_ptr<TConnection> connection;
+    std::optional<TTransaction> transaction;
+};
+
+TBloccoTabella::TBloccoTabella(const QString& tabella) : d(std::make_unique<TImpl>())
+{
+    d->connection = TConnection::Open(tabella, {TablePassword});
+    d->transaction.emplace(*d->connection);
+}
+
+TBloccoTabella::~TBloccoTabella() = default;
+
+// Read through SQLite's own handle of the file: opening the file a second time and closing it would drop
+// the process's locks on it.
+QByteArray TBloccoTabella::Contenuto() const
+{
+    sqlite3_file* file = nullptr;
+    sqlite3_file_control(d->connection->Handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file);
+    sqlite3_int64 size = 0;
+    if (!file || !file->pMethods || file->pMethods->xFileSize(file, &size) != SQLITE_OK)
+        throw EEngineError(QStringLiteral("Cannot read table %1").arg(d->connection->Path()));
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    constexpr sqlite3_int64 Blocco = 1 << 20;
+    for (sqlite3_int64 at = 0; at < size; at += Blocco) {
+        const int amount = int(std::min(Blocco, size - at));
+        if (file->pMethods->xRead(file, bytes.data() + at, amount, at) != SQLITE_OK)
+            throw EEngineError(QStringLiteral("Cannot read table %1").arg(d->connection->Path()));
+    }
+    return bytes;
+}
+
 } // namespace ScritturaArchivi

@@ -4,12 +4,14 @@
 // archive of its date's year, created when missing; all of them are stored in one transaction that spans
 // every archive, so a failure half-way leaves every archive as it was. No widgets here.
 
+#include <QByteArray>
 #include <QDate>
 #include <QString>
 #include <QTime>
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -45,5 +47,23 @@ bool CreaArchivioAnno(int anno);
 // when given, hears the number of days written so far after each one.
 void AggiungiGiorni(const std::vector<TGiornoDiario>& giorni,
                     const std::function<void(qsizetype)>& avanzamento = {});
+
+// Keeps every writer out of a table file while it lives: a write transaction that writes nothing. Whatever
+// a writer that died left half done is rolled back first, so the file is whole.
+class TBloccoTabella
+{
+public:
+    explicit TBloccoTabella(const QString& tabella);
+    ~TBloccoTabella();
+    TBloccoTabella(const TBloccoTabella&) = delete;
+    TBloccoTabella& operator=(const TBloccoTabella&) = delete;
+
+    // The file's bytes as stored, encrypted or not.
+    QByteArray Contenuto() const;
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> d;
+};
 
 } // namespace ScritturaArchivi
