@@ -244,7 +244,7 @@ private:
         // Day 1 is 1 January of year 1.
         const qint64 giorni = Intero(dati, 4);
         const QDate data = QDate::fromJulianDay(QDate(1, 1, 1).toJulianDay() + giorni - 1);
-        if (giorni < 1 || data.year() > 9999)
+        if (giorni < 1 || !data.isValid() || data.year() > 9999)
             m_byte.Danno(QStringLiteral("una data è fuori dall'intervallo"));
         return data;
     }
