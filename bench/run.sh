@@ -3,19 +3,19 @@
 # results and the machine they ran on. Never part of the tests. The cached tables stay in
 # build-bench/bench/fixtures/ between runs.
 #   ./bench/run.sh                 every figure
-#   ./bench/run.sh chart start     only the named programs' figures: engine, chart, start
+#   ./bench/run.sh chart start     only the named programs' figures: engine, chart, start, exchange
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./setup.sh
 build=build-bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target bench_engine bench_chart bench_start bench_app bench_bare
+cmake --build "$build" --target bench_engine bench_chart bench_start bench_app bench_bare bench_exchange
 
 export QT_QPA_PLATFORM=offscreen
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 wanted=("$@")
-((${#wanted[@]})) || wanted=(engine chart start)
+((${#wanted[@]})) || wanted=(engine chart start exchange)
 for name in "${wanted[@]}"; do
   echo "== bench_$name"
   "$build/bench/bench_$name" 2> >(grep -v XDG_RUNTIME_DIR >&2) | tee -a "$log"

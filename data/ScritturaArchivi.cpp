@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <map>
+#include <optional>
 
 using namespace EngineStore;
 
@@ -38,21 +39,32 @@ std::vector<TColumnDef> ColonneDiario()
     return columns;
 }
 
-// The diary's columns as the file names them; a file without one of them is no diary table.
-std::vector<TColumnDef> ColonneDelFile(const TConnection& connection)
+// The diary's columns as a file names them; a file without one of them is no diary table.
+std::vector<TColumnDef> ColonneDelFile(const std::vector<TColumnDef>& columns, const QString& path)
 {
     std::vector<TColumnDef> found;
     for (const TColumnDef& wanted : ColonneDiario()) {
-        const auto it = std::find_if(connection.Columns().begin(), connection.Columns().end(),
-                                     [&](const TColumnDef& column) {
-                                         return column.type == wanted.type &&
-                                                column.name.compare(wanted.name, Qt::CaseInsensitive) == 0;
-                                     });
-        if (it == connection.Columns().end())
-            throw EEngineError(QStringLiteral("ARCHIVIO NON VALIDO: %1").arg(connection.Path()));
+        const auto it = std::find_if(columns.begin(), columns.end(), [&](const TColumnDef& column) {
+            return column.type == wanted.type && column.name.compare(wanted.name, Qt::CaseInsensitive) == 0;
+        });
+        if (it == columns.end())
+            throw EEngineError(QStringLiteral("ARCHIVIO NON VALIDO: %1").arg(path));
         found.push_back(*it);
     }
     return found;
+}
+
+// The kind names a table file's column list uses for the diary's kinds.
+std::optional<TFieldType> Tipo(const QString& kind)
+{
+    static const std::pair<const char*, TFieldType> kinds[] = {{"DATE", TFieldType::Date},
+                                                               {"TIME", TFieldType::Time},
+                                                               {"NUMERIC", TFieldType::Float},
+                                                               {"MEMO", TFieldType::Memo}};
+    for (const auto& [name, type] : kinds)
+        if (kind == QLatin1String(name))
+            return type;
+    return std::nullopt;
 }
 
 // Column values of a day in the order of ColonneDiario: Data, ORACont01, Val01, ... Note.
@@ -156,7 +168,7 @@ QString TabellaAnno(int anno)
 std::vector<TGiornoDiario> LeggiGiorni(const QString& tabella)
 {
     const std::shared_ptr<TConnection> connection = TConnection::Open(tabella, {TablePassword});
-    const std::vector<TColumnDef> columns = ColonneDelFile(*connection);
+    const std::vector<TColumnDef> columns = ColonneDelFile(connection->Columns(), tabella);
     TStmt select(*connection,
                  u"SELECT _rowid_, " + ColumnList(columns) + u" FROM TableRows ORDER BY _rowid_");
     std::vector<TGiornoDiario> giorni;
@@ -182,8 +194,113 @@ bool CreaArchivioAnno(int anno)
     return true;
 }
 
-void AggiungiGiorni(const std::vector<TGiornoDiario>& giorni,
-                    const std::function<void(qsizetype)>& avanzamento)
+// One attached or main archive of the connection.
+struct TSchema {
+    QString nome;
+    std::vector<TColumnDef> colonne;
+};
+
+struct TArchiviAnni::TImpl {
+    std::shared_ptr<TConnection> connection;
+    std::map<int, TSchema> schemi;
+
+    // The first archive is the connection's main file (the super-journal needs a real file there); the
+    // others are attached, keyed with the table password or plain, and checked to be diary tables.
+    void Apri(int anno)
+    {
+        const QString tabella = TabellaAnno(anno);
+        if (!connection) {
+            connection = TConnection::Open(tabella, {TablePassword});
+            schemi[anno] = {QStringLiteral("main"), ColonneDelFile(connection->Columns(), tabella)};
+            return;
+        }
+        RemoveStaleTempFiles(tabella);
+        const QString schema = QStringLiteral("anno%1").arg(anno);
+        for (const QString& key : {TablePassword, QString()}) {
+            TStmt attach(*connection, u"ATTACH DATABASE ? AS " + schema + u" KEY ?");
+            attach.Bind(1, tabella, TFieldType::Memo);
+            attach.Bind(2, key, TFieldType::Memo);
+            attach.Step();
+            try {
+                schemi[anno] = {schema, ColonneDelFile(ColonneAttaccate(schema), tabella)};
+                connection->Exec(u"PRAGMA " + schema + u".synchronous=EXTRA");
+                return;
+            } catch (const EEngineError& error) {
+                connection->Exec(u"DETACH DATABASE " + schema);
+                if ((error.Code() & 0xFF) == SQLITE_ERROR) // no column list: a database of another program
+                    break;
+                if ((error.Code() & 0xFF) != SQLITE_NOTADB)
+                    throw;
+            }
+        }
+        throw EEngineError(QStringLiteral("ARCHIVIO NON VALIDO: %1").arg(tabella));
+    }
+
+    // The column list an attached file keeps; its first read also plays back a dead writer's journal.
+    std::vector<TColumnDef> ColonneAttaccate(const QString& schema) const
+    {
+        TStmt select(*connection,
+                     u"SELECT 0, Name, Kind FROM " + schema + u".TableColumns ORDER BY Position");
+        std::vector<TColumnDef> columns;
+        TRow row;
+        const std::vector<TColumnDef> text{{QStringLiteral("Name"), TFieldType::Memo},
+                                           {QStringLiteral("Kind"), TFieldType::Memo}};
+        while (select.Step()) {
+            select.ReadRow(text, row);
+            const std::optional<TFieldType> type = Tipo(Decode(row[2], TFieldType::Memo).toString());
+            if (type)
+                columns.push_back({Decode(row[1], TFieldType::Memo).toString(), *type});
+        }
+        return columns;
+    }
+
+    void Detach(int anno)
+    {
+        const auto it = schemi.find(anno);
+        if (it == schemi.end())
+            return;
+        if (it->second.nome == u"main")
+            connection.reset();
+        else
+            sqlite3_exec(connection->Handle(), (u"DETACH DATABASE " + it->second.nome).toUtf8().constData(),
+                         nullptr, nullptr, nullptr);
+        schemi.erase(it);
+    }
+};
+
+TArchiviAnni::TArchiviAnni(const QList<int>& anni) : d(std::make_unique<TImpl>())
+{
+    for (int anno : anni)
+        if (!d->schemi.count(anno) && QFileInfo::exists(TabellaAnno(anno)))
+            d->Apri(anno);
+}
+
+TArchiviAnni::~TArchiviAnni() = default;
+
+bool TArchiviAnni::Esiste(int anno) const
+{
+    return d->schemi.count(anno) > 0;
+}
+
+std::vector<TGiornoDiario> TArchiviAnni::Giorni(int anno) const
+{
+    const auto it = d->schemi.find(anno);
+    if (it == d->schemi.end())
+        return {};
+    const std::vector<TColumnDef>& columns = it->second.colonne;
+    TStmt select(*d->connection, u"SELECT _rowid_, " + ColumnList(columns) + u" FROM " + it->second.nome +
+                                     u".TableRows ORDER BY _rowid_");
+    std::vector<TGiornoDiario> giorni;
+    TRow row;
+    while (select.Step()) {
+        select.ReadRow(columns, row);
+        giorni.push_back(Giorno(row, columns));
+    }
+    return giorni;
+}
+
+void TArchiviAnni::Aggiungi(const std::vector<TGiornoDiario>& giorni,
+                            const std::function<void(qsizetype)>& avanzamento)
 {
     std::map<int, std::vector<const TGiornoDiario*>> perAnno;
     for (const TGiornoDiario& giorno : giorni) {
@@ -191,39 +308,41 @@ void AggiungiGiorni(const std::vector<TGiornoDiario>& giorni,
             throw EEngineError(QStringLiteral("GIORNO SENZA DATA"));
         perAnno[giorno.data.year()].push_back(&giorno);
     }
-    if (perAnno.empty())
-        return;
     TCreati creati;
-    for (const auto& [anno, days] : perAnno)
-        creati.Crea(anno);
-
-    // One connection on the first archive with the others attached: with the rollback journal, SQLite's
-    // super-journal makes the one commit atomic across every file.
-    const std::shared_ptr<TConnection> connection =
-        TConnection::Open(TabellaAnno(perAnno.begin()->first), {TablePassword});
-    std::vector<std::pair<QString, std::vector<TColumnDef>>> schemas{
-        {QStringLiteral("main"), ColonneDelFile(*connection)}};
-    for (auto it = std::next(perAnno.begin()); it != perAnno.end(); ++it) {
-        const std::shared_ptr<TConnection> checked =
-            TConnection::Open(TabellaAnno(it->first), {TablePassword});
-        const QString schema = QStringLiteral("anno%1").arg(schemas.size());
-        TStmt attach(*connection, u"ATTACH DATABASE ? AS " + schema + u" KEY ?");
-        attach.Bind(1, checked->Path(), TFieldType::Memo);
-        attach.Bind(2, checked->Password(), TFieldType::Memo);
-        attach.Step();
-        connection->Exec(u"PRAGMA " + schema + u".synchronous=EXTRA");
-        schemas.emplace_back(schema, ColonneDelFile(*checked));
+    std::vector<int> nuovi;
+    try {
+        for (const auto& [anno, days] : perAnno) {
+            if (Esiste(anno))
+                continue;
+            creati.Crea(anno);
+            nuovi.push_back(anno);
+            d->Apri(anno);
+        }
+        qsizetype scritti = 0;
+        if (!d->connection)
+            return;
+        // With the rollback journal, SQLite's super-journal makes the one commit atomic across every file.
+        TTransaction transaction(*d->connection);
+        for (const auto& [anno, days] : perAnno) {
+            const TSchema& schema = d->schemi.at(anno);
+            Inserisci(*d->connection, schema.nome, schema.colonne, days, scritti, avanzamento);
+        }
+        transaction.Commit();
+        creati.Tieni();
+    } catch (...) {
+        for (int anno : nuovi) // the archives created now go, and their files with them
+            d->Detach(anno);
+        throw;
     }
+}
 
-    qsizetype scritti = 0;
-    TTransaction transaction(*connection);
-    auto schema = schemas.begin();
-    for (const auto& [anno, days] : perAnno) {
-        Inserisci(*connection, schema->first, schema->second, days, scritti, avanzamento);
-        ++schema;
-    }
-    transaction.Commit();
-    creati.Tieni();
+void AggiungiGiorni(const std::vector<TGiornoDiario>& giorni,
+                    const std::function<void(qsizetype)>& avanzamento)
+{
+    QList<int> anni;
+    for (const TGiornoDiario& giorno : giorni)
+        anni << giorno.data.year();
+    TArchiviAnni(anni).Aggiungi(giorni, avanzamento);
 }
 
 struct TBloccoTabella::TImpl {

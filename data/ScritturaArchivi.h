@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QTime>
 
@@ -40,6 +41,29 @@ std::vector<TGiornoDiario> LeggiGiorni(const QString& tabella);
 // Creates the year's folder (one level) and its protected, empty diary table when missing. The working
 // year, the alias and the data module stay as they are. True when it created the table.
 bool CreaArchivioAnno(int anno);
+
+// The archives of some years on one connection (the first file opened, the others attached, each checked to
+// be a diary table), to read their stored days and then append days to them all or nothing. A year without an
+// archive is left out until Aggiungi creates it. Holds no lock while idle.
+class TArchiviAnni
+{
+public:
+    explicit TArchiviAnni(const QList<int>& anni);
+    ~TArchiviAnni();
+    TArchiviAnni(const TArchiviAnni&) = delete;
+    TArchiviAnni& operator=(const TArchiviAnni&) = delete;
+
+    bool Esiste(int anno) const;
+    // The stored days of an open year, in stored order; none for a year without an archive.
+    std::vector<TGiornoDiario> Giorni(int anno) const;
+    // AggiungiGiorni on these archives; call it once.
+    void Aggiungi(const std::vector<TGiornoDiario>& giorni,
+                  const std::function<void(qsizetype)>& avanzamento = {});
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> d;
+};
 
 // Appends the days, each to the archive of its date's year (a day without a date is an error), in one
 // transaction over every archive: either all are stored or none. An archive created for this call is

@@ -38,5 +38,10 @@ TFConferma::TFConferma(QWidget* parent, const QString& titolo, const QString& in
     layout->addWidget(Intestazione);
     layout->addWidget(Dettaglio);
     layout->addLayout(pulsanti);
-    (possibile ? BtnConferma : BtnAnnulla)->setFocus();
+}
+
+void TFConferma::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    (BtnConferma->isEnabled() ? BtnConferma : BtnAnnulla)->setFocus();
 }

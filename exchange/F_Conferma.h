@@ -22,4 +22,8 @@ public:
     QPlainTextEdit* Dettaglio;
     QPushButton* BtnConferma;
     QPushButton* BtnAnnulla;
+
+protected:
+    // The focus starts on the confirming button, so Enter confirms and Escape cancels.
+    void showEvent(QShowEvent* event) override;
 };

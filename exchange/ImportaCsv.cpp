@@ -32,21 +32,20 @@ TPianoImport PreparaImport(const QString& percorso, const QLocale& locale)
     DiarioCsv::TEsameCsv esame = DiarioCsv::EsaminaCsv(LeggiFile(percorso), locale);
     TPianoImport piano;
     piano.rifiuti = std::move(esame.rifiuti);
+    QList<int> anni;
+    for (const TGiornoDiario& giorno : esame.giorni)
+        if (!anni.contains(giorno.data.year()))
+            anni << giorno.data.year();
+    piano.archivi = std::make_shared<ScritturaArchivi::TArchiviAnni>(anni);
     std::map<int, std::vector<TGiornoDiario>> archiviati; // each year's stored days, read once
+    for (int anno : anni) {
+        archiviati[anno] = piano.archivi->Giorni(anno);
+        if (!piano.archivi->Esiste(anno))
+            piano.anniDaCreare << anno;
+    }
     for (const TGiornoDiario& giorno : esame.giorni) {
-        const int anno = giorno.data.year();
-        auto it = archiviati.find(anno);
-        if (it == archiviati.end()) {
-            const QString tabella = ScritturaArchivi::TabellaAnno(anno);
-            const bool esiste = QFileInfo::exists(tabella);
-            if (!esiste)
-                piano.anniDaCreare << anno;
-            it = archiviati
-                     .emplace(anno,
-                              esiste ? ScritturaArchivi::LeggiGiorni(tabella) : std::vector<TGiornoDiario>())
-                     .first;
-        }
-        const bool presente = std::any_of(it->second.begin(), it->second.end(), [&](const TGiornoDiario& g) {
+        const std::vector<TGiornoDiario>& stored = archiviati[giorno.data.year()];
+        const bool presente = std::any_of(stored.begin(), stored.end(), [&](const TGiornoDiario& g) {
             return DiarioCsv::StessoGiorno(g, giorno);
         });
         if (presente)
@@ -54,6 +53,7 @@ TPianoImport PreparaImport(const QString& percorso, const QLocale& locale)
         else
             piano.nuovi.push_back(giorno);
     }
+    std::sort(piano.anniDaCreare.begin(), piano.anniDaCreare.end());
     return piano;
 }
 
@@ -79,7 +79,7 @@ QString Riepilogo(const TPianoImport& piano)
 
 void EseguiImport(const TPianoImport& piano)
 {
-    ScritturaArchivi::AggiungiGiorni(piano.nuovi);
+    piano.archivi->Aggiungi(piano.nuovi);
 }
 
 } // namespace ImportaCsv

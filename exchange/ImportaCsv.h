@@ -9,11 +9,15 @@
 #include <QLocale>
 #include <QString>
 
+#include <memory>
+
 struct TPianoImport {
     std::vector<TGiornoDiario> nuovi; // to add, in the file's order
     qsizetype identici = 0;           // skipped: an identical day is already stored
     std::vector<DiarioCsv::TRifiuto> rifiuti;
     QList<int> anniDaCreare; // years of new days whose archive does not exist yet
+    // The archives the days were compared with, kept open for the writing.
+    std::shared_ptr<ScritturaArchivi::TArchiviAnni> archivi;
 };
 
 namespace ImportaCsv

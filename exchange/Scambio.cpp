@@ -31,11 +31,17 @@ QString Documenti(const QString& nome = {})
     return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(nome);
 }
 
+// "1 giorno", "<n> giorni".
+QString Giorni(qsizetype n)
+{
+    return QLocale().toString(n) + (n == 1 ? QStringLiteral(" giorno") : QStringLiteral(" giorni"));
+}
+
 const QString FiltroZip = QStringLiteral("Archivi ZIP (*.zip);;Tutti i file (*)");
 
 QString DescriviAnno(const Backup::TAnnoBackup& anno)
 {
-    QString testo = QStringLiteral("%1: %2 giorni").arg(anno.anno).arg(QLocale().toString(anno.giorni));
+    QString testo = QStringLiteral("%1: %2").arg(anno.anno, Giorni(anno.giorni));
     if (anno.dal.isValid())
         testo += QStringLiteral(", dal %1 al %2").arg(DateText(anno.dal), DateText(anno.al));
     return testo;
@@ -77,7 +83,7 @@ void ImportaDati(QWidget* parent)
     if (dialogo.exec() != QDialog::Accepted)
         return;
     ImportaCsv::EseguiImport(piano);
-    ShowMessage(QStringLiteral("Importati %1 giorni").arg(QLocale().toString(qsizetype(piano.nuovi.size()))));
+    ShowMessage(QStringLiteral("Importati %1").arg(Giorni(qsizetype(piano.nuovi.size()))));
 }
 
 void BackupArchivi(QWidget* parent)

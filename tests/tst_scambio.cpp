@@ -165,7 +165,8 @@ void TstScambio::exportThenImportIntoEmptyRoot()
     QString riepilogo;
     AllaProssimaFinestra([&](QDialog* dialogo) {
         riepilogo = dialogo->findChild<QPlainTextEdit*>(QStringLiteral("Dettaglio"))->toPlainText();
-        Premi(dialogo, QStringLiteral("BtnConferma"));
+        QCOMPARE(dialogo->focusWidget(), dialogo->findChild<QPushButton*>(QStringLiteral("BtnConferma")));
+        QTest::keyClick(dialogo->focusWidget(), Qt::Key_Return); // Enter confirms
     });
     Comando(QStringLiteral("Importa Dati (CSV)..."))->trigger();
     QFile::remove(uscita);
@@ -208,7 +209,7 @@ void TstScambio::importRefusedOrCancelledWritesNothing()
             mostrato = true;
             QCOMPARE(dialogo->findChild<QPushButton*>(QStringLiteral("BtnConferma"))->isEnabled(),
                      !contenuto.contains("cento"));
-            Premi(dialogo, QStringLiteral("BtnAnnulla"));
+            QTest::keyClick(dialogo->focusWidget(), Qt::Key_Escape); // Escape cancels
         });
     Comando(QStringLiteral("Importa Dati (CSV)..."))->trigger();
     QCOMPARE(mostrato, messaggio.isEmpty());
