@@ -1,6 +1,7 @@
 #include "exchange/F_ImportaArchivi.h"
 
 #include "app/Layout.h"
+#include "data/Convert.h"
 #include "data/Messages.h"
 
 #include <QApplication>
@@ -133,9 +134,7 @@ bool TFImportaArchivi::Prepara(const QString& cartella)
 void TFImportaArchivi::MostraArchivio(int riga, const TArchivioPrecedente& archivio)
 {
     const QLocale locale;
-    const auto data = [&](QDate d) {
-        return d.isNull() ? QString() : locale.toString(d, QLocale::ShortFormat);
-    };
+    const auto data = [&](QDate d) { return d.isNull() ? QString() : DateText(d, locale); };
     const bool letto = archivio.righe > 0 || archivio.motivo.isEmpty();
     const QStringList testi = {archivio.cartella,
                                letto ? locale.toString(archivio.righe) : QString(),

@@ -6,6 +6,7 @@
 #include "ScrittoreParadox.h"
 
 #include "app/F_Main.h"
+#include "data/Convert.h"
 #include "data/EngineStore.h"
 #include "exchange/F_ImportaArchivi.h"
 #include "exchange/ImportaParadox.h"
@@ -389,10 +390,8 @@ void TstImportaParadox::commandAndDialog()
 
     QCOMPARE(FMain->findChild<QAction*>(S("ImportaArchiviPrecedenti1"))->text(),
              S("Importa Archivi Precedenti..."));
-    const QLocale locale;
     QCOMPARE(righe, QStringList({S("2008|30|%1|%2|No|0|30 giorni da importare")
-                                     .arg(locale.toString(QDate(2008, 2, 20), QLocale::ShortFormat),
-                                          locale.toString(QDate(2008, 3, 20), QLocale::ShortFormat)),
+                                     .arg(DateText(QDate(2008, 2, 20)), DateText(QDate(2008, 3, 20))),
                                  S("2009||||||file delle note mancante")}));
     QCOMPARE(nomi, QStringList({S("Archivi trovati"), S("Cartella scelta"), S("Riepilogo"), S("Importa"),
                                 S("Annulla")}));
