@@ -94,6 +94,21 @@ TGiornoDiario Giorno(const TRow& row, const std::vector<TColumnDef>& columns)
     return giorno;
 }
 
+// The stored days of one database of the connection, in stored order.
+std::vector<TGiornoDiario> LeggiSchema(const TConnection& connection, const QString& schema,
+                                       const std::vector<TColumnDef>& columns)
+{
+    TStmt select(connection, u"SELECT _rowid_, " + ColumnList(columns) + u" FROM " + schema +
+                                 u".TableRows ORDER BY _rowid_");
+    std::vector<TGiornoDiario> giorni;
+    TRow row;
+    while (select.Step()) {
+        select.ReadRow(columns, row);
+        giorni.push_back(Giorno(row, columns));
+    }
+    return giorni;
+}
+
 // What one call created, removed again when it fails: the tables still empty, then their folders.
 class TCreati
 {
@@ -168,16 +183,7 @@ QString TabellaAnno(int anno)
 std::vector<TGiornoDiario> LeggiGiorni(const QString& tabella)
 {
     const std::shared_ptr<TConnection> connection = TConnection::Open(tabella, {TablePassword});
-    const std::vector<TColumnDef> columns = ColonneDelFile(connection->Columns(), tabella);
-    TStmt select(*connection,
-                 u"SELECT _rowid_, " + ColumnList(columns) + u" FROM TableRows ORDER BY _rowid_");
-    std::vector<TGiornoDiario> giorni;
-    TRow row;
-    while (select.Step()) {
-        select.ReadRow(columns, row);
-        giorni.push_back(Giorno(row, columns));
-    }
-    return giorni;
+    return LeggiSchema(*connection, QStringLiteral("main"), ColonneDelFile(connection->Columns(), tabella));
 }
 
 bool CreaArchivioAnno(int anno)
@@ -287,16 +293,7 @@ std::vector<TGiornoDiario> TArchiviAnni::Giorni(int anno) const
     const auto it = d->schemi.find(anno);
     if (it == d->schemi.end())
         return {};
-    const std::vector<TColumnDef>& columns = it->second.colonne;
-    TStmt select(*d->connection, u"SELECT _rowid_, " + ColumnList(columns) + u" FROM " + it->second.nome +
-                                     u".TableRows ORDER BY _rowid_");
-    std::vector<TGiornoDiario> giorni;
-    TRow row;
-    while (select.Step()) {
-        select.ReadRow(columns, row);
-        giorni.push_back(Giorno(row, columns));
-    }
-    return giorni;
+    return LeggiSchema(*d->connection, it->second.nome, it->second.colonne);
 }
 
 void TArchiviAnni::Aggiungi(const std::vector<TGiornoDiario>& giorni,

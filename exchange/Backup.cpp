@@ -110,20 +110,19 @@ QByteArray ManifestoDi(const std::vector<TFile>& files)
 class TScrittoreZip
 {
 public:
-    explicit TScrittoreZip(const QString& percorso) : m_zip(archive_write_new())
+    explicit TScrittoreZip(const QString& percorso) : m_zip(archive_write_new(), archive_write_free)
     {
-        if (archive_write_set_format_zip(m_zip) != ARCHIVE_OK ||
-            archive_write_open_filename(m_zip, QFile::encodeName(percorso).constData()) != ARCHIVE_OK)
+        if (archive_write_set_format_zip(m_zip.get()) != ARCHIVE_OK ||
+            archive_write_open_filename(m_zip.get(), QFile::encodeName(percorso).constData()) != ARCHIVE_OK)
             Errore();
     }
-    ~TScrittoreZip() { archive_write_free(m_zip); }
     TScrittoreZip(const TScrittoreZip&) = delete;
     TScrittoreZip& operator=(const TScrittoreZip&) = delete;
 
     void Aggiungi(const QString& percorso, const QByteArray& contenuto, bool comprimi)
     {
         (comprimi ? archive_write_zip_set_compression_deflate
-                  : archive_write_zip_set_compression_store)(m_zip);
+                  : archive_write_zip_set_compression_store)(m_zip.get());
         archive_entry* entry = archive_entry_new();
         archive_entry_set_pathname_utf8(entry, percorso.toUtf8().constData());
         archive_entry_set_filetype(entry, AE_IFREG);
@@ -131,16 +130,16 @@ public:
         archive_entry_set_size(entry, contenuto.size());
         archive_entry_set_mtime(entry, QDateTime::currentSecsSinceEpoch(), 0);
         const bool ok =
-            archive_write_header(m_zip, entry) == ARCHIVE_OK &&
-            (contenuto.isEmpty() ||
-             archive_write_data(m_zip, contenuto.constData(), size_t(contenuto.size())) == contenuto.size());
+            archive_write_header(m_zip.get(), entry) == ARCHIVE_OK &&
+            (contenuto.isEmpty() || archive_write_data(m_zip.get(), contenuto.constData(),
+                                                       size_t(contenuto.size())) == contenuto.size());
         archive_entry_free(entry);
         if (!ok)
             Errore();
     }
     void Chiudi()
     {
-        if (archive_write_close(m_zip) != ARCHIVE_OK)
+        if (archive_write_close(m_zip.get()) != ARCHIVE_OK)
             Errore();
     }
 
@@ -148,34 +147,34 @@ private:
     [[noreturn]] void Errore()
     {
         Rifiuta(QStringLiteral("IMPOSSIBILE SCRIVERE IL BACKUP: %1")
-                    .arg(QString::fromLocal8Bit(archive_error_string(m_zip))));
+                    .arg(QString::fromLocal8Bit(archive_error_string(m_zip.get()))));
     }
-    archive* m_zip;
+    std::unique_ptr<archive, int (*)(archive*)> m_zip; // freed also when the constructor throws
 };
 
 // ZIP reading, entry by entry, each entry's bytes counted against a limit as they come.
 class TLettoreZip
 {
 public:
-    explicit TLettoreZip(const QString& percorso) : m_zip(archive_read_new())
+    explicit TLettoreZip(const QString& percorso) : m_zip(archive_read_new(), archive_read_free)
     {
-        archive_read_support_format_zip(m_zip);
-        if (archive_read_open_filename(m_zip, QFile::encodeName(percorso).constData(), 1 << 16) != ARCHIVE_OK)
+        archive_read_support_format_zip(m_zip.get());
+        if (archive_read_open_filename(m_zip.get(), QFile::encodeName(percorso).constData(), 1 << 16) !=
+            ARCHIVE_OK)
             Rifiuta(QStringLiteral("IL FILE NON È UN BACKUP: %1")
-                        .arg(QString::fromLocal8Bit(archive_error_string(m_zip))));
+                        .arg(QString::fromLocal8Bit(archive_error_string(m_zip.get()))));
     }
-    ~TLettoreZip() { archive_read_free(m_zip); }
     TLettoreZip(const TLettoreZip&) = delete;
     TLettoreZip& operator=(const TLettoreZip&) = delete;
 
     // The next entry's path, refused when it could leave the folder it is read into; false at the end.
     bool Prossima(QString& percorso)
     {
-        const int rc = archive_read_next_header(m_zip, &m_entry);
+        const int rc = archive_read_next_header(m_zip.get(), &m_entry);
         if (rc == ARCHIVE_EOF)
             return false;
         if (rc != ARCHIVE_OK)
-            Danneggiato(QString::fromLocal8Bit(archive_error_string(m_zip)));
+            Danneggiato(QString::fromLocal8Bit(archive_error_string(m_zip.get())));
         const char* utf8 = archive_entry_pathname_utf8(m_entry);
         percorso = QString::fromUtf8(utf8 ? utf8 : archive_entry_pathname(m_entry));
         const QStringList parti = percorso.split(u'/');
@@ -193,9 +192,9 @@ public:
         QByteArray dati;
         char blocco[1 << 16];
         for (;;) {
-            const la_ssize_t letti = archive_read_data(m_zip, blocco, sizeof blocco);
+            const la_ssize_t letti = archive_read_data(m_zip.get(), blocco, sizeof blocco);
             if (letti < 0)
-                Danneggiato(QString::fromLocal8Bit(archive_error_string(m_zip)));
+                Danneggiato(QString::fromLocal8Bit(archive_error_string(m_zip.get())));
             if (letti == 0)
                 return dati;
             if (dati.size() + letti > massimo)
@@ -206,7 +205,7 @@ public:
     }
 
 private:
-    archive* m_zip;
+    std::unique_ptr<archive, int (*)(archive*)> m_zip; // freed also when the constructor throws
     archive_entry* m_entry = nullptr;
 };
 

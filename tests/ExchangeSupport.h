@@ -16,9 +16,10 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
-#include <functional>
 #include <iostream>
+
 #include <memory>
 
 class TAmbiente
@@ -92,10 +93,19 @@ inline QByteArray Hash(const QString& path)
                : QByteArray();
 }
 
-// The main of a test whose cases start copies of the program as children: "--child" and its arguments run
-// `figlio` (its error printed, exit code 1), anything else runs the test object T.
-template <typename T>
-int MainConFiglio(int argc, char** argv, const std::function<int(const QStringList&)>& figlio)
+// This test program again in its child mode, with the arguments after "--child".
+inline std::unique_ptr<QProcess> AvviaFiglio(const QStringList& args)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProgram(QCoreApplication::applicationFilePath());
+    process->setArguments(QStringList{QStringLiteral("--child")} + args);
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start();
+    return process;
+}
+
+// The main of a test whose child mode runs `figlio` in the parent's home.
+template <typename TTest> int MainConFiglio(int argc, char** argv, int (*figlio)(const QStringList&))
 {
     QApplication app(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--child") == 0) {
@@ -106,6 +116,6 @@ int MainConFiglio(int argc, char** argv, const std::function<int(const QStringLi
             return 1;
         }
     }
-    T test;
+    TTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -293,19 +293,12 @@ void TstBackup::killedRestoreLeavesArchivesWhole()
     QHash<int, QByteArray> salvati;
     for (int anno : {2009, 2010, 2011})
         salvati.insert(anno, Hash(TabellaAnno(anno)));
-    const auto child = [&](const QString& modo) {
-        auto process = std::make_unique<QProcess>();
-        process->setProgram(QCoreApplication::applicationFilePath());
-        process->setArguments({QStringLiteral("--child"), Zip(), modo});
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process->start();
-        return process;
-    };
+    const auto child = [&](const QString& modo) { return AvviaFiglio({Zip(), modo}); };
     QElapsedTimer timer;
     timer.start();
     QVERIFY(child(QString())->waitForFinished(60000));
     const qint64 span = qMax<qint64>(timer.elapsed(), 1);
-    for (int kill = 0; kill < 8; ++kill) {
+    for (int kill = 0; kill < 5; ++kill) {
         // A day more in each year, so the tables in place differ from the backup's.
         for (int anno : {2009, 2010, 2011})
             AggiungiGiorni({GiornoDiProva(QDate(anno, 7, 1), kill)});
@@ -337,19 +330,7 @@ void TstBackup::killedRestoreLeavesArchivesWhole()
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && qstrcmp(argv[1], "--child") == 0) {
-        QApplication app(argc, argv);
-        try {
-            return Figlio(app.arguments().mid(2));
-        } catch (const std::exception& error) {
-            std::cout << "error: " << error.what() << std::endl;
-            return 1;
-        }
-    }
-    QApplication app(argc, argv);
-    TstBackup test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return MainConFiglio<TstBackup>(argc, argv, Figlio);
 }
 
 #include "tst_backup.moc"

@@ -335,13 +335,9 @@ void TstImportaParadox::killedImportLeavesArchiveWhole()
         tutti.push_back(giorno);
 
     for (int dopo : {1, 150, 300}) {
-        QProcess figlio;
-        figlio.setProgram(QCoreApplication::applicationFilePath());
-        figlio.setArguments({S("--child"), m_vecchi->filePath(S("2010")), QString::number(dopo)});
-        figlio.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        figlio.start();
-        QVERIFY(figlio.waitForFinished(60000));
-        QCOMPARE(figlio.exitStatus(), QProcess::CrashExit);
+        const auto figlio = AvviaFiglio({m_vecchi->filePath(S("2010")), QString::number(dopo)});
+        QVERIFY(figlio->waitForFinished(60000));
+        QCOMPARE(figlio->exitStatus(), QProcess::CrashExit);
         QVERIFY2(LeggiGiorni(TabellaAnno(2010)) == prima, qPrintable(QString::number(dopo)));
     }
     QVERIFY(ImportaParadox::Importa(ImportaParadox::CercaArchivi(m_vecchi->filePath(S("2010"))))[0]

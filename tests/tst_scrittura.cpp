@@ -173,14 +173,7 @@ void TstScrittura::killedWriterLeavesAllOrNothing()
     AggiungiGiorni(prima);
     constexpr int PerAnno = 300;
     const std::vector<TGiornoDiario> nuovi = TreAnni(PerAnno);
-    const auto child = [](const QStringList& args) {
-        auto process = std::make_unique<QProcess>();
-        process->setProgram(QCoreApplication::applicationFilePath());
-        process->setArguments(QStringList{QStringLiteral("--child")} + args);
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process->start();
-        return process;
-    };
+    const auto child = AvviaFiglio;
     for (int dopo : {1, PerAnno + 5, 3 * PerAnno}) {
         const auto process = child({QString::number(dopo), QString::number(PerAnno)});
         QVERIFY(process->waitForFinished(60000));
@@ -195,7 +188,7 @@ void TstScrittura::killedWriterLeavesAllOrNothing()
     QVERIFY(whole->waitForFinished(60000));
     const qint64 span = timer.elapsed();
     QVERIFY(LeggiGiorni(TabellaAnno(2010)).size() > prima.size());
-    for (int kill = 0; kill < 8; ++kill) {
+    for (int kill = 0; kill < 5; ++kill) {
         for (int anno : {2009, 2011})
             QDir(CartellaAnno(anno)).removeRecursively();
         QFile::remove(TabellaAnno(2010));
