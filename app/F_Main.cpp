@@ -10,6 +10,7 @@
 #include "data/F_DB.h"
 #include "data/Messages.h"
 #include "diary/F_Agenda.h"
+#include "exchange/F_ImportaArchivi.h"
 #include "exchange/Scambio.h"
 
 #include "ui_F_Main.h"
@@ -112,6 +113,8 @@ void TFMain::CreaComandi()
     connect(ui->CreaNuovoArchivio1, &QAction::triggered, this, handle(&TFMain::CreaNuovoArchivio1Click));
     connect(ui->EsportaDati1, &QAction::triggered, this, handle(&TFMain::EsportaDati1Click));
     connect(ui->ImportaDati1, &QAction::triggered, this, handle(&TFMain::ImportaDati1Click));
+    connect(ui->ImportaArchiviPrecedenti1, &QAction::triggered, this,
+            handle(&TFMain::ImportaArchiviPrecedenti1Click));
     connect(ui->BackupArchivi1, &QAction::triggered, this, handle(&TFMain::BackupArchivi1Click));
     connect(ui->RipristinaBackup1, &QAction::triggered, this, handle(&TFMain::RipristinaBackup1Click));
     connect(ui->About1, &QAction::triggered, this, handle(&TFMain::About1Click));
@@ -272,6 +275,13 @@ void TFMain::EsportaDati1Click()
 void TFMain::ImportaDati1Click()
 {
     Scambio::ImportaDati(this);
+}
+
+void TFMain::ImportaArchiviPrecedenti1Click()
+{
+    const QString cartella = TFImportaArchivi::ScegliCartella(this);
+    if (!cartella.isEmpty())
+        FImportaArchivi->ShowModal(cartella);
 }
 
 void TFMain::BackupArchivi1Click()

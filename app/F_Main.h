@@ -31,6 +31,7 @@ public:
     void CreaNuovoArchivio1Click();
     void EsportaDati1Click();
     void ImportaDati1Click();
+    void ImportaArchiviPrecedenti1Click();
     void BackupArchivi1Click();
     void RipristinaBackup1Click();
     void About1Click();

@@ -9,6 +9,7 @@
 #include "data/F_DB.h"
 #include "data/Messages.h"
 #include "diary/F_Agenda.h"
+#include "exchange/F_ImportaArchivi.h"
 #include "settings/ZepDll.h"
 
 #include <QApplication>
@@ -73,6 +74,7 @@ TProgram::TProgram()
         FF_About = new TFF_About;
         FCambioAnno = new TFCambioAnno(FMain);
         FCreaArchivio = new TFCreaArchivio(FMain);
+        FImportaArchivi = new TFImportaArchivi(FMain);
     } catch (...) {
         DestroyAll();
         throw;
@@ -86,6 +88,7 @@ TProgram::~TProgram()
 
 void TProgram::DestroyAll()
 {
+    Destroy(FImportaArchivi);
     Destroy(FCreaArchivio);
     Destroy(FCambioAnno);
     Destroy(FF_About);

@@ -249,7 +249,8 @@ void TstMain::menus_data()
     QTest::newRow("documents") << u"&Documenti"_s << QStringList({u"&Agenda"_s, u"-"_s, u"&Esci"_s});
     QTest::newRow("tools") << u"&Strumenti"_s
                            << QStringList({u"Cambio Anno"_s, u"Crea Nuovo Archivio"_s, u"-"_s,
-                                           u"Esporta Dati (CSV)..."_s, u"Importa Dati (CSV)..."_s, u"-"_s,
+                                           u"Esporta Dati (CSV)..."_s, u"Importa Dati (CSV)..."_s,
+                                           u"Importa Archivi Precedenti..."_s, u"-"_s,
                                            u"Backup Archivi..."_s, u"Ripristina Backup..."_s});
     QTest::newRow("help") << u"?"_s << QStringList({u"About"_s});
 }
