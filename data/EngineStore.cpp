@@ -251,7 +251,7 @@ void RollBack(const QString& path, const QString& password)
 
 // Finds how the file opens, on a read-only handle, so nothing is written to a file that is not ours
 // (beyond playing back the journal of an interrupted write).
-TChecked CheckFile(const QString& path, const QStringList& passwords)
+TChecked CheckFile(const QString& path, const QStringList& passwords, THandle* keep = nullptr)
 {
     QStringList candidates = passwords;
     candidates.prepend(QString());
@@ -290,6 +290,8 @@ TChecked CheckFile(const QString& path, const QStringList& passwords)
         if (rc != SQLITE_OK)
             throw EEngineError(
                 QStringLiteral("Cannot open table %1: %2").arg(path, SqliteText(handle.db, rc)), rc);
+        if (keep)
+            keep->db = handle.Release();
         return {password, std::move(columns)};
     }
     if (HasSqliteHeader(path))
@@ -637,10 +639,20 @@ qint64 TStmt::Integer(int column) const
     return sqlite3_column_int64(m_stmt, column);
 }
 
-std::shared_ptr<TConnection> TConnection::Open(const QString& path, const QStringList& passwords)
+namespace
+{
+
+void RequireFile(const QString& path)
 {
     if (!QFileInfo(path).isFile())
         throw EEngineError(QStringLiteral("Table does not exist: %1").arg(path));
+}
+
+} // namespace
+
+std::shared_ptr<TConnection> TConnection::Open(const QString& path, const QStringList& passwords)
+{
+    RequireFile(path);
     TChecked checked = CheckFile(path, passwords);
     THandle handle;
     const int rc = OpenHandle(path, SQLITE_OPEN_READWRITE, checked.password, handle);
@@ -649,6 +661,15 @@ std::shared_ptr<TConnection> TConnection::Open(const QString& path, const QStrin
                            rc);
     SetDurable(handle.db);
     RemoveStaleTempFiles(path);
+    return std::shared_ptr<TConnection>(
+        new TConnection(handle.Release(), path, std::move(checked.password), std::move(checked.columns)));
+}
+
+std::shared_ptr<TConnection> TConnection::OpenReadOnly(const QString& path, const QStringList& passwords)
+{
+    RequireFile(path);
+    THandle handle;
+    TChecked checked = CheckFile(path, passwords, &handle);
     return std::shared_ptr<TConnection>(
         new TConnection(handle.Release(), path, std::move(checked.password), std::move(checked.columns)));
 }

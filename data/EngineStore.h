@@ -66,6 +66,8 @@ class TConnection
 {
 public:
     static std::shared_ptr<TConnection> Open(const QString& path, const QStringList& passwords);
+    // For reading only, on the handle that checked the file: the key is derived once, nothing is tidied.
+    static std::shared_ptr<TConnection> OpenReadOnly(const QString& path, const QStringList& passwords);
     // Takes over an already opened handle.
     TConnection(sqlite3* db, QString path, QString password, std::vector<TColumnDef> columns);
     ~TConnection();

@@ -136,7 +136,7 @@ TLettura TArchivi::Leggi(const QString& cartellaDati, const QString& tabella, co
         try {
             if (!connessione || !connessione->SameFile()) {
                 connessione.reset();
-                connessione = EngineStore::TConnection::Open(percorso, passwords);
+                connessione = EngineStore::TConnection::OpenReadOnly(percorso, passwords);
                 ControllaColonne(*connessione);
             }
             LeggiArchivio(archivio, *connessione, dal, al, lettura.Righe);
