@@ -185,6 +185,11 @@ const std::vector<std::unique_ptr<TField>>& TDataSet::Fields() const
     return d->fields;
 }
 
+const TField* TDataSet::ChangedField() const
+{
+    return d->changedField;
+}
+
 void TDataSet::UpdateRecord()
 {
     if (!d->Editing())

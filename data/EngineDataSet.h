@@ -48,6 +48,10 @@ public:
     TField& FieldByName(const QString& name);
     const std::vector<std::unique_ptr<TField>>& Fields() const;
 
+    // During a DataChanged that tells of one field's new value, that field (the row and the state are as
+    // they were, so observers of other fields have nothing to redo); otherwise null.
+    const TField* ChangedField() const;
+
     // Hands every control's pending text to the row (the data sources' updaters); Post calls it first.
     void UpdateRecord();
 

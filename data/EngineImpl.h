@@ -6,6 +6,8 @@
 #include "data/Engine.h"
 #include "data/EngineStore.h"
 
+#include <QScopeGuard>
+
 #include <map>
 #include <memory>
 #include <vector>
@@ -50,8 +52,9 @@ struct TDataSet::TImpl {
     TDataSet* owner;
     TSession* session;
     QString alias;
-    QString tableName; // TTable
-    QString sql;       // TQuery
+    QString tableName;       // TTable
+    QString sql;             // TQuery
+    QStringList readColumns; // TQuery: empty reads every column
     TDataSetState state = TDataSetState::Inactive;
     bool modified = false;
     bool bof = true;
@@ -62,7 +65,8 @@ struct TDataSet::TImpl {
     EngineImpl::TTableCursor* table = nullptr; // the cursor, when it pages a table
     std::vector<std::unique_ptr<TField>> fields;
     EngineStore::TRow row;
-    std::vector<QVariant> pending; // the row being edited or inserted
+    std::vector<QVariant> pending;        // the row being edited or inserted
+    const TField* changedField = nullptr; // while DataChanged tells of this one field's new value
 
     [[noreturn]] void Fail(const QString& message) const
     {
@@ -125,6 +129,8 @@ struct TDataSet::TImpl {
     {
         pending[index] = std::move(value);
         modified = true;
+        changedField = fields[index].get();
+        const auto told = qScopeGuard([this] { changedField = nullptr; });
         Changed();
     }
 

@@ -83,6 +83,13 @@ void TQuery::SetSQL(const QString& text)
 {
     Close();
     d->sql = text;
+    d->readColumns.clear();
+}
+
+void TQuery::SetReadColumns(const QStringList& names)
+{
+    d->CheckInactive();
+    d->readColumns = names;
 }
 
 QString TQuery::SQL() const
@@ -137,9 +144,22 @@ QVariant LiteralValue(const TCondition& condition, TFieldType type)
 }
 
 // The SELECT as SQLite reads it: checked column names, fixed operators, every literal bound.
-std::unique_ptr<TQueryCursor> SelectCursor(std::shared_ptr<TConnection> connection, const TSelect& select)
+// Every column, or those of the list with NULL in place of the others, so a row costs only what is read.
+QString ReadList(const std::vector<TColumnDef>& columns, const QStringList& read)
 {
-    QString sql = u"SELECT _rowid_, " + ColumnList(connection->Columns()) + u" FROM TableRows";
+    if (read.isEmpty())
+        return ColumnList(columns);
+    QStringList list;
+    for (const TColumnDef& column : columns)
+        list << (read.contains(column.name, Qt::CaseInsensitive) ? QuotedName(column.name)
+                                                                 : QStringLiteral("NULL"));
+    return list.join(u", ");
+}
+
+std::unique_ptr<TQueryCursor> SelectCursor(std::shared_ptr<TConnection> connection, const TSelect& select,
+                                           const QStringList& read)
+{
+    QString sql = u"SELECT _rowid_, " + ReadList(connection->Columns(), read) + u" FROM TableRows";
     std::vector<TBoundValue> values;
     for (const TCondition& condition : select.where) {
         const TColumnDef& column = FindColumn(*connection, condition.column);
@@ -179,5 +199,5 @@ void TQuery::Open()
     if (!select)
         throw EEngineError(QStringLiteral("The statement does not return rows"));
     std::shared_ptr<TConnection> connection = d->Connect(select->fileName);
-    d->Start(connection, SelectCursor(connection, *select), nullptr);
+    d->Start(connection, SelectCursor(connection, *select, d->readColumns), nullptr);
 }

@@ -56,6 +56,10 @@ TField* TFieldLink::Field() const
 void TFieldLink::Refresh()
 {
     TField* field = Field();
+    // Another column's new value changes neither this column's text nor the state.
+    const TField* changed = field ? field->DataSet()->ChangedField() : nullptr;
+    if (changed && changed != field && !m_widget->hasFocus() && !m_control->TextModified())
+        return;
     const TDataSetState state = field ? field->DataSet()->State() : TDataSetState::Inactive;
     const QString text = field ? field->DisplayText() : QString();
     // Every change of the row refreshes every control: one that is not being typed in and already shows
@@ -249,6 +253,8 @@ void TDBNavigator::SetDataSource(TDataSource* source)
 void TDBNavigator::UpdateButtons()
 {
     const TDataSet* dataSet = m_source ? m_source->DataSet() : nullptr;
+    if (dataSet && dataSet->ChangedField())
+        return; // a field's new value moves no row
     const bool active = dataSet && dataSet->Active();
     const bool back = active && !dataSet->AtFirst();
     const bool forward = active && !dataSet->AtLast();
