@@ -61,7 +61,7 @@ void TFieldLink::Refresh()
     if (changed && changed != field && !m_widget->hasFocus() && !m_control->TextModified())
         return;
     const TDataSetState state = field ? field->DataSet()->State() : TDataSetState::Inactive;
-    const QString text = field ? field->DisplayText() : QString();
+    const QString text = field ? ShownText(*field) : QString();
     // Every change of the row refreshes every control: one that is not being typed in and already shows
     // the text is left alone, so only the changed columns are redrawn.
     if (m_widget->hasFocus() || m_control->TextModified() || m_control->ControlText() != text)
@@ -69,6 +69,16 @@ void TFieldLink::Refresh()
     const bool editable = state == TDataSetState::Edit || state == TDataSetState::Insert;
     if (m_control->Editable() != editable)
         m_control->SetEditable(editable);
+}
+
+QString TFieldLink::ShownText(const TField& field)
+{
+    QVariant value = field.Value();
+    const QLocale locale;
+    const int type = int(field.DataType());
+    if (m_shown.field != &field || m_shown.type != type || m_shown.value != value || m_shown.locale != locale)
+        m_shown = {&field, type, std::move(value), locale, field.DisplayText()};
+    return m_shown.text;
 }
 
 bool TFieldLink::Leave(Qt::FocusReason reason)
