@@ -14,12 +14,21 @@ struct TBoundValue {
     TFieldType type;
 };
 
+// The columns a query reads, and the place of each among the table's columns.
+struct TReadColumns {
+    bool all = true;
+    std::vector<TColumnDef> columns;
+    std::vector<size_t> places;
+};
+
 // A query steps one prepared statement forward; it knows its end only once it has reached it.
 class TQueryCursor : public TCursor
 {
 public:
-    TQueryCursor(std::shared_ptr<TConnection> connection, const QString& sql, std::vector<TBoundValue> values)
-        : m_connection(std::move(connection)), m_stmt(*m_connection, sql), m_values(std::move(values))
+    TQueryCursor(std::shared_ptr<TConnection> connection, const QString& sql, std::vector<TBoundValue> values,
+                 TReadColumns read)
+        : m_connection(std::move(connection)), m_stmt(*m_connection, sql), m_values(std::move(values)),
+          m_read(std::move(read))
     {
     }
 
@@ -42,7 +51,10 @@ public:
             m_done = true;
             return false;
         }
-        m_stmt.ReadRow(m_connection->Columns(), row);
+        if (m_read.all)
+            m_stmt.ReadRow(m_connection->Columns(), row);
+        else
+            PlaceCells(row);
         ++m_position;
         return true;
     }
@@ -68,9 +80,22 @@ public:
     bool HasAfter(const TRow&) override { return !m_done; }
 
 private:
+    // Reads the listed cells and puts each in its column's place; the other columns stay empty.
+    void PlaceCells(TRow& row)
+    {
+        m_stmt.ReadRow(m_read.columns, m_cells);
+        if (m_position < 0) // the first row of a run: the row may still hold an earlier statement's cells
+            row.assign(m_connection->Columns().size() + 1, TCell());
+        std::swap(row[0], m_cells[0]);
+        for (size_t k = 0; k < m_read.places.size(); ++k)
+            std::swap(row[m_read.places[k] + 1], m_cells[k + 1]);
+    }
+
     std::shared_ptr<TConnection> m_connection;
     TStmt m_stmt;
     std::vector<TBoundValue> m_values;
+    TReadColumns m_read;
+    TRow m_cells; // the listed cells of the current row, as the statement gives them
     qint64 m_position = -1;
     bool m_done = true;
 };
@@ -144,22 +169,27 @@ QVariant LiteralValue(const TCondition& condition, TFieldType type)
 }
 
 // The SELECT as SQLite reads it: checked column names, fixed operators, every literal bound.
-// Every column, or those of the list with NULL in place of the others, so a row costs only what is read.
-QString ReadList(const std::vector<TColumnDef>& columns, const QStringList& read)
+// Every column, or those of the list (names the table lacks are left out).
+TReadColumns ReadColumns(const std::vector<TColumnDef>& columns, const QStringList& read)
 {
-    if (read.isEmpty())
-        return ColumnList(columns);
-    QStringList list;
-    for (const TColumnDef& column : columns)
-        list << (read.contains(column.name, Qt::CaseInsensitive) ? QuotedName(column.name)
-                                                                 : QStringLiteral("NULL"));
-    return list.join(u", ");
+    TReadColumns result;
+    result.all = read.isEmpty();
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (result.all || read.contains(columns[i].name, Qt::CaseInsensitive)) {
+            result.columns.push_back(columns[i]);
+            result.places.push_back(i);
+        }
+    return result;
 }
 
 std::unique_ptr<TQueryCursor> SelectCursor(std::shared_ptr<TConnection> connection, const TSelect& select,
                                            const QStringList& read)
 {
-    QString sql = u"SELECT _rowid_, " + ReadList(connection->Columns(), read) + u" FROM TableRows";
+    TReadColumns columns = ReadColumns(connection->Columns(), read);
+    QString sql = QStringLiteral("SELECT _rowid_");
+    if (!columns.columns.empty())
+        sql += u", " + ColumnList(columns.columns);
+    sql += u" FROM TableRows";
     std::vector<TBoundValue> values;
     for (const TCondition& condition : select.where) {
         const TColumnDef& column = FindColumn(*connection, condition.column);
@@ -172,7 +202,7 @@ std::unique_ptr<TQueryCursor> SelectCursor(std::shared_ptr<TConnection> connecti
         sql += QuotedName(FindColumn(*connection, select.orderBy).name) +
                (select.descending ? u" DESC, " : u" ASC, ");
     sql += u"_rowid_"; // rows that tie keep their stored order
-    return std::make_unique<TQueryCursor>(std::move(connection), sql, std::move(values));
+    return std::make_unique<TQueryCursor>(std::move(connection), sql, std::move(values), std::move(columns));
 }
 
 } // namespace
