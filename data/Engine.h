@@ -17,3 +17,6 @@
 #include "data/EngineRestructure.h"
 #include "data/EngineSession.h"
 #include "data/EngineTable.h"
+
+// What this header brought in before the split, for the units that lean on it.
+#include <QHash>
