@@ -56,8 +56,12 @@ TField* TFieldLink::Field() const
 void TFieldLink::Refresh()
 {
     TField* field = Field();
+    // Another column's new value changes neither this column's text nor the state.
+    const TField* changed = field ? field->DataSet()->ChangedField() : nullptr;
+    if (changed && changed != field && !m_widget->hasFocus() && !m_control->TextModified())
+        return;
     const TDataSetState state = field ? field->DataSet()->State() : TDataSetState::Inactive;
-    const QString text = field ? field->DisplayText() : QString();
+    const QString text = field ? ShownText(*field) : QString();
     // Every change of the row refreshes every control: one that is not being typed in and already shows
     // the text is left alone, so only the changed columns are redrawn.
     if (m_widget->hasFocus() || m_control->TextModified() || m_control->ControlText() != text)
@@ -65,6 +69,16 @@ void TFieldLink::Refresh()
     const bool editable = state == TDataSetState::Edit || state == TDataSetState::Insert;
     if (m_control->Editable() != editable)
         m_control->SetEditable(editable);
+}
+
+QString TFieldLink::ShownText(const TField& field)
+{
+    QVariant value = field.Value();
+    const QLocale locale;
+    const int type = int(field.DataType());
+    if (m_shown.field != &field || m_shown.type != type || m_shown.value != value || m_shown.locale != locale)
+        m_shown = {&field, type, std::move(value), locale, field.DisplayText()};
+    return m_shown.text;
 }
 
 bool TFieldLink::Leave(Qt::FocusReason reason)
@@ -249,6 +263,8 @@ void TDBNavigator::SetDataSource(TDataSource* source)
 void TDBNavigator::UpdateButtons()
 {
     const TDataSet* dataSet = m_source ? m_source->DataSet() : nullptr;
+    if (dataSet && dataSet->ChangedField())
+        return; // a field's new value moves no row
     const bool active = dataSet && dataSet->Active();
     const bool back = active && !dataSet->AtFirst();
     const bool forward = active && !dataSet->AtLast();

@@ -4,9 +4,11 @@
 // source's signals and hand typed text back to the row when left or when the row is posted.
 
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 #include <QWidget>
 
 class QToolButton;
@@ -48,9 +50,10 @@ public:
 
 private:
     void Refresh();
-    void UpdateData(); // the data source's updater
-    void HandOver();   // pending text to the column; throws the column's refusal
-    void Refuse();     // select the text and take the focus back
+    QString ShownText(const TField& field); // the field's display text, built again only when it changed
+    void UpdateData();                      // the data source's updater
+    void HandOver();                        // pending text to the column; throws the column's refusal
+    void Refuse();                          // select the text and take the focus back
 
     QWidget* m_widget;
     TControl* m_control;
@@ -59,6 +62,15 @@ private:
     mutable size_t m_fieldIndex = 0; // where the column was found last
     mutable QString m_foundName;     // shares its text with that field's name while the field lives
     bool m_entered = false;
+    // What the display text was last built from: a refresh that finds the same value of the same
+    // column in the same locale reuses it (a post refreshes every control several times).
+    struct TShown {
+        const TField* field = nullptr;
+        int type = -1;
+        QVariant value;
+        QLocale locale;
+        QString text;
+    } m_shown;
 };
 
 // Single-line edit of one column (date, time or value).

@@ -102,6 +102,10 @@ void CaricaGrafico(TQuery& query, const QString& tabella, const QString& dal, co
 {
     query.Close();
     query.SetSQL(TestoGrafico(tabella, dal, al));
+    QStringList colonne{QStringLiteral("Data")}; // the walk reads these six cells of each row
+    for (int k = 0; k < TGraficoModel::NumeroSerie; ++k)
+        colonne << model.Serie(k).Colonna;
+    query.SetReadColumns(colonne);
     query.Open();
     model.Clear();
     try {

@@ -521,6 +521,54 @@ private slots:
         QVERIFY(!QFile::exists(f.Path(QStringLiteral("X.DB"))));
     }
 
+    // A query told which columns to read shows only those (names it lacks are left out); a new
+    // statement reads every column again.
+    void queryReadsTheListedColumns()
+    {
+        TFixture f;
+        f.Create();
+        {
+            auto table = f.Table();
+            table->Append();
+            table->FieldByName(QStringLiteral("Data")).SetValue(QDate(2010, 3, 1));
+            table->FieldByName(QStringLiteral("Val01")).SetValue(101.0);
+            table->FieldByName(QStringLiteral("Val02")).SetValue(102.0);
+            table->Post();
+        }
+        TQuery query(&f.session);
+        query.SetDatabaseName(Alias);
+        query.SetSQL(RangeStatement);
+        query.SetReadColumns({QStringLiteral("data"), QStringLiteral("VAL01"), QStringLiteral("Bogus")});
+        query.Open();
+        QCOMPARE(query.FieldByName(QStringLiteral("Data")).Value(), QVariant(QDate(2010, 3, 1)));
+        QCOMPARE(query.FieldByName(QStringLiteral("Val01")).Value(), QVariant(101.0));
+        QVERIFY(query.FieldByName(QStringLiteral("Val02")).IsNull());
+        QVERIFY_THROWS_EXCEPTION(EDatasetError, query.SetReadColumns({}));
+        query.Close();
+        query.SetSQL(RangeStatement);
+        query.Open();
+        QCOMPARE(query.FieldByName(QStringLiteral("Val02")).Value(), QVariant(102.0));
+    }
+
+    // A field's new value names that field to the observers; every other change names none.
+    void dataChangedNamesTheChangedField()
+    {
+        TFixture f;
+        f.Create();
+        auto table = f.Table();
+        QStringList told;
+        connect(table.get(), &TDataSet::DataChanged, table.get(), [&] {
+            const TField* changed = table->ChangedField();
+            told << (changed ? changed->FieldName() : QStringLiteral("-"));
+        });
+        f.AddRow(*table, QDate(2010, 3, 1), 1);
+        QCOMPARE(told.first(), QStringLiteral("-")); // the new row
+        QCOMPARE(told.last(), QStringLiteral("-"));  // the posted row
+        told.removeAll(QStringLiteral("-"));
+        QCOMPARE(told, (QStringList{QStringLiteral("Data"), QStringLiteral("Val01")}));
+        QVERIFY(!table->ChangedField());
+    }
+
     void protectsWithThePassword()
     {
         TFixture f;
