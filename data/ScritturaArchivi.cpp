@@ -131,11 +131,11 @@ public:
             QDir().rmdir(QFileInfo(tabella).absolutePath()); // only when nothing else is in it
         }
     }
-    void Crea(int anno)
+    void Crea(const QString& archivio)
     {
-        const bool cartellaNuova = !Archivio::EsisteCartella(CartellaAnno(anno));
-        if (CreaArchivioAnno(anno) || cartellaNuova)
-            m_tabelle << TabellaAnno(anno);
+        const bool cartellaNuova = !Archivio::EsisteCartella(CartellaArchivio(archivio));
+        if (CreaArchivio(archivio) || cartellaNuova)
+            m_tabelle << TabellaArchivio(archivio);
     }
     void Tieni() { m_kept = true; }
 
@@ -168,16 +168,41 @@ void Inserisci(const TConnection& connection, const QString& schema, const std::
     }
 }
 
+QString NomeAnno(int anno)
+{
+    return QString::asprintf("%04d", anno);
+}
+
+QStringList NomiAnni(const QList<int>& anni)
+{
+    QStringList archivi;
+    for (int anno : anni)
+        archivi << NomeAnno(anno);
+    return archivi;
+}
+
 } // namespace
+
+QString CartellaArchivio(const QString& archivio)
+{
+    if (!Archivio::AnnoValido(archivio))
+        throw EEngineError(QStringLiteral("NOME DI ARCHIVIO NON VALIDO: %1").arg(archivio));
+    return Archivio::CartellaAnno(archivio);
+}
+
+QString TabellaArchivio(const QString& archivio)
+{
+    return QDir::cleanPath(CartellaArchivio(archivio) + Creazione().fileName);
+}
 
 QString CartellaAnno(int anno)
 {
-    return Archivio::CartellaAnno(QString::asprintf("%04d", anno));
+    return CartellaArchivio(NomeAnno(anno));
 }
 
 QString TabellaAnno(int anno)
 {
-    return QDir::cleanPath(CartellaAnno(anno) + Creazione().fileName);
+    return TabellaArchivio(NomeAnno(anno));
 }
 
 std::vector<TGiornoDiario> LeggiGiorni(const QString& tabella)
@@ -186,18 +211,23 @@ std::vector<TGiornoDiario> LeggiGiorni(const QString& tabella)
     return LeggiSchema(*connection, QStringLiteral("main"), ColonneDelFile(connection->Columns(), tabella));
 }
 
-bool CreaArchivioAnno(int anno)
+bool CreaArchivio(const QString& archivio)
 {
-    const QString cartella = CartellaAnno(anno);
+    const QString cartella = CartellaArchivio(archivio);
     if (!Archivio::EsisteCartella(cartella) && !QDir().mkdir(cartella))
         throw EEngineError(QStringLiteral("IMPOSSIBILE CREARE LA CARTELLA %1").arg(cartella));
-    const QString tabella = TabellaAnno(anno);
+    const QString tabella = TabellaArchivio(archivio);
     RemoveStaleTempFiles(tabella);
     if (QFileInfo::exists(tabella))
         return false;
     CreateTableFile(tabella, Creazione().columns);
     ProtectTableFile(tabella, TablePassword, {TablePassword});
     return true;
+}
+
+bool CreaArchivioAnno(int anno)
+{
+    return CreaArchivio(NomeAnno(anno));
 }
 
 // One attached or main archive of the connection.
@@ -208,27 +238,28 @@ struct TSchema {
 
 struct TArchiviAnni::TImpl {
     std::shared_ptr<TConnection> connection;
-    std::map<int, TSchema> schemi;
+    std::map<QString, TSchema> schemi;
+    int attaccati = 0; // numbers the attached schemas: an archive's name never reaches SQL text
 
     // The first archive is the connection's main file (the super-journal needs a real file there); the
     // others are attached, keyed with the table password or plain, and checked to be diary tables.
-    void Apri(int anno)
+    void Apri(const QString& archivio)
     {
-        const QString tabella = TabellaAnno(anno);
+        const QString tabella = TabellaArchivio(archivio);
         if (!connection) {
             connection = TConnection::Open(tabella, {TablePassword});
-            schemi[anno] = {QStringLiteral("main"), ColonneDelFile(connection->Columns(), tabella)};
+            schemi[archivio] = {QStringLiteral("main"), ColonneDelFile(connection->Columns(), tabella)};
             return;
         }
         RemoveStaleTempFiles(tabella);
-        const QString schema = QStringLiteral("anno%1").arg(anno);
+        const QString schema = QStringLiteral("archivio%1").arg(++attaccati);
         for (const QString& key : {TablePassword, QString()}) {
             TStmt attach(*connection, u"ATTACH DATABASE ? AS " + schema + u" KEY ?");
             attach.Bind(1, tabella, TFieldType::Memo);
             attach.Bind(2, key, TFieldType::Memo);
             attach.Step();
             try {
-                schemi[anno] = {schema, ColonneDelFile(ColonneAttaccate(schema), tabella)};
+                schemi[archivio] = {schema, ColonneDelFile(ColonneAttaccate(schema), tabella)};
                 connection->Exec(u"PRAGMA " + schema + u".synchronous=EXTRA");
                 return;
             } catch (const EEngineError& error) {
@@ -260,9 +291,9 @@ struct TArchiviAnni::TImpl {
         return columns;
     }
 
-    void Detach(int anno)
+    void Detach(const QString& archivio)
     {
-        const auto it = schemi.find(anno);
+        const auto it = schemi.find(archivio);
         if (it == schemi.end())
             return;
         if (it->second.nome == u"main")
@@ -272,65 +303,93 @@ struct TArchiviAnni::TImpl {
                          nullptr, nullptr, nullptr);
         schemi.erase(it);
     }
+
+    // Creates and opens the missing archives, then stores each one's days in one transaction over all.
+    void Scrivi(const std::map<QString, std::vector<const TGiornoDiario*>>& perArchivio,
+                const std::function<void(qsizetype)>& avanzamento)
+    {
+        TCreati creati;
+        QStringList nuovi;
+        try {
+            for (const auto& [archivio, days] : perArchivio) {
+                if (schemi.count(archivio))
+                    continue;
+                creati.Crea(archivio);
+                nuovi << archivio;
+                Apri(archivio);
+            }
+            qsizetype scritti = 0;
+            if (!connection)
+                return;
+            // With the rollback journal, SQLite's super-journal makes the one commit atomic across files.
+            TTransaction transaction(*connection);
+            for (const auto& [archivio, days] : perArchivio) {
+                const TSchema& schema = schemi.at(archivio);
+                Inserisci(*connection, schema.nome, schema.colonne, days, scritti, avanzamento);
+            }
+            transaction.Commit();
+            creati.Tieni();
+        } catch (...) {
+            for (const QString& archivio : nuovi) // the archives created now go, and their files with them
+                Detach(archivio);
+            throw;
+        }
+    }
 };
 
-TArchiviAnni::TArchiviAnni(const QList<int>& anni) : d(std::make_unique<TImpl>())
+TArchiviAnni::TArchiviAnni(const QStringList& archivi) : d(std::make_unique<TImpl>())
 {
-    for (int anno : anni)
-        if (!d->schemi.count(anno) && QFileInfo::exists(TabellaAnno(anno)))
-            d->Apri(anno);
+    for (const QString& archivio : archivi)
+        if (!d->schemi.count(archivio) && QFileInfo::exists(TabellaArchivio(archivio)))
+            d->Apri(archivio);
 }
+
+TArchiviAnni::TArchiviAnni(const QList<int>& anni) : TArchiviAnni(NomiAnni(anni)) {}
 
 TArchiviAnni::~TArchiviAnni() = default;
 
-bool TArchiviAnni::Esiste(int anno) const
+bool TArchiviAnni::Esiste(const QString& archivio) const
 {
-    return d->schemi.count(anno) > 0;
+    return d->schemi.count(archivio) > 0;
 }
 
-std::vector<TGiornoDiario> TArchiviAnni::Giorni(int anno) const
+bool TArchiviAnni::Esiste(int anno) const
 {
-    const auto it = d->schemi.find(anno);
+    return Esiste(NomeAnno(anno));
+}
+
+std::vector<TGiornoDiario> TArchiviAnni::Giorni(const QString& archivio) const
+{
+    const auto it = d->schemi.find(archivio);
     if (it == d->schemi.end())
         return {};
     return LeggiSchema(*d->connection, it->second.nome, it->second.colonne);
 }
 
+std::vector<TGiornoDiario> TArchiviAnni::Giorni(int anno) const
+{
+    return Giorni(NomeAnno(anno));
+}
+
 void TArchiviAnni::Aggiungi(const std::vector<TGiornoDiario>& giorni,
                             const std::function<void(qsizetype)>& avanzamento)
 {
-    std::map<int, std::vector<const TGiornoDiario*>> perAnno;
+    std::map<QString, std::vector<const TGiornoDiario*>> perAnno;
     for (const TGiornoDiario& giorno : giorni) {
         if (!giorno.data.isValid())
             throw EEngineError(QStringLiteral("GIORNO SENZA DATA"));
-        perAnno[giorno.data.year()].push_back(&giorno);
+        perAnno[NomeAnno(giorno.data.year())].push_back(&giorno);
     }
-    TCreati creati;
-    std::vector<int> nuovi;
-    try {
-        for (const auto& [anno, days] : perAnno) {
-            if (Esiste(anno))
-                continue;
-            creati.Crea(anno);
-            nuovi.push_back(anno);
-            d->Apri(anno);
-        }
-        qsizetype scritti = 0;
-        if (!d->connection)
-            return;
-        // With the rollback journal, SQLite's super-journal makes the one commit atomic across every file.
-        TTransaction transaction(*d->connection);
-        for (const auto& [anno, days] : perAnno) {
-            const TSchema& schema = d->schemi.at(anno);
-            Inserisci(*d->connection, schema.nome, schema.colonne, days, scritti, avanzamento);
-        }
-        transaction.Commit();
-        creati.Tieni();
-    } catch (...) {
-        for (int anno : nuovi) // the archives created now go, and their files with them
-            d->Detach(anno);
-        throw;
-    }
+    d->Scrivi(perAnno, avanzamento);
+}
+
+void TArchiviAnni::Aggiungi(const QString& archivio, const std::vector<TGiornoDiario>& giorni,
+                            const std::function<void(qsizetype)>& avanzamento)
+{
+    std::map<QString, std::vector<const TGiornoDiario*>> perArchivio;
+    for (const TGiornoDiario& giorno : giorni)
+        perArchivio[archivio].push_back(&giorno);
+    d->Scrivi(perArchivio, avanzamento);
 }
 
 void AggiungiGiorni(const std::vector<TGiornoDiario>& giorni,
@@ -340,6 +399,12 @@ void AggiungiGiorni(const std::vector<TGiornoDiario>& giorni,
     for (const TGiornoDiario& giorno : giorni)
         anni << giorno.data.year();
     TArchiviAnni(anni).Aggiungi(giorni, avanzamento);
+}
+
+void AggiungiGiorni(const QString& archivio, const std::vector<TGiornoDiario>& giorni,
+                    const std::function<void(qsizetype)>& avanzamento)
+{
+    TArchiviAnni(QStringList{archivio}).Aggiungi(archivio, giorni, avanzamento);
 }
 
 struct TBloccoTabella::TImpl {

@@ -1,13 +1,15 @@
 #pragma once
 
-// Days written into the year archives from outside the diary window (imports). Each day goes to the
-// archive of its date's year, created when missing; all of them are stored in one transaction that spans
-// every archive, so a failure half-way leaves every archive as it was. No widgets here.
+// Days written into the archives from outside the diary window (imports). Each day goes to the archive of
+// its date's year, or all of a batch to one archive named by the caller; a missing archive is created. All
+// of them are stored in one transaction that spans every archive, so a failure half-way leaves every
+// archive as it was. No widgets here.
 
 #include <QByteArray>
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 
 #include <array>
@@ -31,33 +33,44 @@ struct TGiornoDiario {
 namespace ScritturaArchivi
 {
 
-// The year's folder, PathDatiGen + yyyy + "/", and its diary table file (DBNortav).
+// An archive's folder, PathDatiGen + its name + "/", and its diary table file (DBNortav). A name that is no
+// folder level of its own inside the data root (Archivio::AnnoValido) is refused with an error.
+QString CartellaArchivio(const QString& archivio);
+QString TabellaArchivio(const QString& archivio);
+
+// The year's archive is named yyyy.
 QString CartellaAnno(int anno);
 QString TabellaAnno(int anno);
 
 // The stored days of a diary table file, in stored order. A file that is not a diary table is an error.
 std::vector<TGiornoDiario> LeggiGiorni(const QString& tabella);
 
-// Creates the year's folder (one level) and its protected, empty diary table when missing. The working
+// Creates the archive's folder (one level) and its protected, empty diary table when missing. The working
 // year, the alias and the data module stay as they are. True when it created the table.
+bool CreaArchivio(const QString& archivio);
 bool CreaArchivioAnno(int anno);
 
-// The archives of some years on one connection (the first file opened, the others attached, each checked to
-// be a diary table), to read their stored days and then append days to them all or nothing. A year without an
-// archive is left out until Aggiungi creates it. Holds no lock while idle.
+// Some archives on one connection (the first file opened, the others attached, each checked to be a diary
+// table), to read their stored days and then append days to them all or nothing. A name without an archive
+// is left out until Aggiungi creates it. Holds no lock while idle.
 class TArchiviAnni
 {
 public:
+    explicit TArchiviAnni(const QStringList& archivi);
     explicit TArchiviAnni(const QList<int>& anni);
     ~TArchiviAnni();
     TArchiviAnni(const TArchiviAnni&) = delete;
     TArchiviAnni& operator=(const TArchiviAnni&) = delete;
 
+    bool Esiste(const QString& archivio) const;
     bool Esiste(int anno) const;
-    // The stored days of an open year, in stored order; none for a year without an archive.
+    // The stored days of an open archive, in stored order; none for a name without an archive.
+    std::vector<TGiornoDiario> Giorni(const QString& archivio) const;
     std::vector<TGiornoDiario> Giorni(int anno) const;
-    // AggiungiGiorni on these archives; call it once.
+    // AggiungiGiorni on these archives, each day to its date's year or all to `archivio`; call one once.
     void Aggiungi(const std::vector<TGiornoDiario>& giorni,
+                  const std::function<void(qsizetype)>& avanzamento = {});
+    void Aggiungi(const QString& archivio, const std::vector<TGiornoDiario>& giorni,
                   const std::function<void(qsizetype)>& avanzamento = {});
 
 private:
@@ -70,6 +83,10 @@ private:
 // removed again when the call fails (a process killed half-way leaves it behind, empty). `avanzamento`,
 // when given, hears the number of days written so far after each one.
 void AggiungiGiorni(const std::vector<TGiornoDiario>& giorni,
+                    const std::function<void(qsizetype)>& avanzamento = {});
+
+// The same with every day, dated in any year or not dated, going to the one archive named `archivio`.
+void AggiungiGiorni(const QString& archivio, const std::vector<TGiornoDiario>& giorni,
                     const std::function<void(qsizetype)>& avanzamento = {});
 
 // Keeps every writer out of a table file while it lives: a write transaction that writes nothing. Whatever

@@ -64,29 +64,6 @@ TGiornoDiario Giorno(const std::vector<QVariant>& riga)
     return giorno;
 }
 
-// The year a folder name stands for, when it is written as the archives are (four digits).
-int AnnoDellaCartella(const QString& nome)
-{
-    bool numero = false;
-    const int anno = nome.toInt(&numero);
-    return numero && anno >= 1 && anno <= 9999 && nome == QString::asprintf("%04d", anno) ? anno : 0;
-}
-
-// Days dated outside the folder's year, or not dated, would land in another archive or none.
-QString DateFuoriAnno(const std::vector<TGiornoDiario>& giorni, int anno)
-{
-    const auto senzaData =
-        std::count_if(giorni.begin(), giorni.end(), [](const TGiornoDiario& g) { return g.data.isNull(); });
-    const auto altroAnno = std::count_if(giorni.begin(), giorni.end(), [&](const TGiornoDiario& g) {
-        return !g.data.isNull() && g.data.year() != anno;
-    });
-    if (senzaData > 0)
-        return QStringLiteral("giorni senza data: %1").arg(senzaData);
-    if (altroAnno > 0)
-        return QStringLiteral("giorni di un altro anno: %1").arg(altroAnno);
-    return {};
-}
-
 // Each stored day matches at most one day of the table, so a day kept twice there is kept twice here.
 void SeparaIdentici(const std::vector<TGiornoDiario>& giorni, const std::vector<TGiornoDiario>& archiviati,
                     TArchivioPrecedente& archivio)
@@ -105,17 +82,15 @@ void SeparaIdentici(const std::vector<TGiornoDiario>& giorni, const std::vector<
     }
 }
 
+// Every row of the table goes to the archive of the folder's name, whatever its date, so the name alone
+// decides: it must name one folder inside the data root.
 void Confronta(const std::vector<TGiornoDiario>& giorni, TArchivioPrecedente& archivio)
 {
-    const int anno = AnnoDellaCartella(archivio.cartella);
-    if (anno == 0) {
-        archivio.motivo = QStringLiteral("il nome della cartella non è un anno");
+    if (!Archivio::AnnoValido(archivio.cartella)) {
+        archivio.motivo = QStringLiteral("il nome della cartella non è valido per un archivio");
         return;
     }
-    archivio.motivo = DateFuoriAnno(giorni, anno);
-    if (!archivio.motivo.isEmpty())
-        return;
-    const QString destinazione = ScritturaArchivi::TabellaAnno(anno);
+    const QString destinazione = ScritturaArchivi::TabellaArchivio(archivio.cartella);
     archivio.esiste = QFileInfo::exists(destinazione);
     try {
         SeparaIdentici(giorni,
@@ -133,9 +108,9 @@ TArchivioPrecedente Esamina(const QString& cartella, const QString& tabella)
     archivio.cartella = QFileInfo(cartella).fileName();
     archivio.tabella = tabella;
     // The program's own data folder chosen: its archives are no tables of the old engine.
-    const int anno = AnnoDellaCartella(archivio.cartella);
-    if (anno != 0 && QFileInfo(tabella).canonicalFilePath() ==
-                         QFileInfo(ScritturaArchivi::TabellaAnno(anno)).canonicalFilePath()) {
+    if (Archivio::AnnoValido(archivio.cartella) &&
+        QFileInfo(tabella).canonicalFilePath() ==
+            QFileInfo(ScritturaArchivi::TabellaArchivio(archivio.cartella)).canonicalFilePath()) {
         archivio.motivo = QStringLiteral("è già un archivio di questo programma");
         return archivio;
     }
@@ -204,7 +179,7 @@ std::vector<TEsitoImport> Importa(const std::vector<TArchivioPrecedente>& archiv
             continue;
         TEsitoImport esito{archivio.cartella, 0, {}};
         try {
-            ScritturaArchivi::AggiungiGiorni(archivio.nuovi, [&](qsizetype scritti) {
+            ScritturaArchivi::AggiungiGiorni(archivio.cartella, archivio.nuovi, [&](qsizetype scritti) {
                 if (avanzamento)
                     avanzamento(prima + scritti);
             });

@@ -3,7 +3,8 @@
 // Import of the diaries kept by the desktop database engine: in each year folder a diary table in the
 // engine's own format (DBNortav, any case) and its memo file. The plan reads and checks every table and
 // compares it with the archive of the same name here; the import then adds each table's new days to that
-// archive, all or nothing per archive. The source files are only read. No widgets here.
+// archive, dated in any year or not dated, all or nothing per archive. The source files are only read. No
+// widgets here.
 
 #include "data/ScritturaArchivi.h"
 
@@ -15,7 +16,7 @@
 
 // One table found, and what importing it would do.
 struct TArchivioPrecedente {
-    QString cartella; // the year folder's name: the archive the days go to
+    QString cartella; // the folder's name: the archive every day of the table goes to
     QString tabella;  // the table file
     QString motivo;   // why it cannot be imported; empty when it can
     qsizetype righe = 0;

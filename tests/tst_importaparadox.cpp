@@ -1,6 +1,6 @@
 // Import of the diaries kept in the desktop engine's own format: one year folder or a root of year
-// folders, every column compared; identical days skipped; damaged files listed and nothing written;
-// a killed import leaves the archive whole.
+// folders, every column compared; every row to the archive of its folder's name; identical days skipped;
+// damaged files listed and nothing written; a killed import leaves the archive whole.
 
 #include "ExchangeSupport.h"
 #include "ScrittoreParadox.h"
@@ -123,7 +123,8 @@ private slots:
     void archiveHoldingSomeDays();
     void damagedFiles_data();
     void damagedFiles();
-    void daysOutsideTheFolderYear();
+    void everyRowToTheFolderArchive();
+    void folderNameThatIsNoArchive();
     void dataFolderItself();
     void killedImportLeavesArchiveWhole();
     void commandAndDialog_data();
@@ -293,22 +294,65 @@ void TstImportaParadox::damagedFiles()
     QVERIFY(!QFileInfo::exists(CartellaAnno(2011)));
 }
 
-// A table holding days that would land in another archive, or in none, is not imported.
-void TstImportaParadox::daysOutsideTheFolderYear()
+// The whole table goes to the archive of its folder's name, as the table holds it: a day dated in the
+// next year and an undated one stay in 2009, a folder named otherwise becomes an archive of that name.
+// Importing again finds every day identical, the undated one too.
+void TstImportaParadox::everyRowToTheFolderArchive()
 {
-    std::vector<TGiornoDiario> giorni = GiorniDiProva(QDate(2008, 12, 30), 4);
-    ScriviAnno(m_vecchi->filePath(S("2008")), giorni);
+    std::vector<TGiornoDiario> giorni = GiorniDiProva(QDate(2009, 12, 30), 4);
     giorni[1].data = QDate();
-    ScriviAnno(m_vecchi->filePath(S("2007")), giorni);
-    ScriviAnno(m_vecchi->filePath(S("vecchio")), GiorniDiProva(QDate(2005, 1, 1), 2));
+    ScriviAnno(m_vecchi->filePath(S("2009")), giorni);
+    const std::vector<TGiornoDiario> vecchio = GiorniDiProva(QDate(2005, 1, 1), 2);
+    ScriviAnno(m_vecchi->filePath(S("vecchio")), vecchio);
+    const QByteArray anno2010 = Hash(TabellaAnno(2010));
 
-    const std::vector<TArchivioPrecedente> archivi = ImportaParadox::CercaArchivi(m_vecchi->path());
-    QCOMPARE(archivi.size(), size_t(3));
-    QCOMPARE(archivi[0].motivo, S("giorni senza data: 1"));
-    QCOMPARE(archivi[1].motivo, S("giorni di un altro anno: 2"));
-    QCOMPARE(archivi[2].motivo, S("il nome della cartella non è un anno"));
-    QVERIFY(ImportaParadox::Importa(archivi).empty());
-    QVERIFY(!QFileInfo::exists(CartellaAnno(2008)));
+    std::vector<TArchivioPrecedente> archivi = ImportaParadox::CercaArchivi(m_vecchi->path());
+    QCOMPARE(archivi.size(), size_t(2));
+    QCOMPARE(archivi[0].cartella, S("2009"));
+    QCOMPARE(archivi[1].cartella, S("vecchio"));
+    for (const TArchivioPrecedente& archivio : archivi) {
+        QCOMPARE(archivio.motivo, QString());
+        QVERIFY(!archivio.esiste);
+    }
+    QCOMPARE(archivi[0].righe, qsizetype(4));
+    QCOMPARE(archivi[0].prima, QDate(2009, 12, 30));
+    QCOMPARE(archivi[0].ultima, QDate(2010, 1, 2));
+
+    QCOMPARE(ImportaParadox::Riepilogo(ImportaParadox::Importa(archivi)),
+             S("Giorni importati:\r2009: 4\rvecchio: 2"));
+    QVERIFY(LeggiGiorni(TabellaAnno(2009)) == ComeArchiviati(giorni));
+    QVERIFY(LeggiGiorni(TabellaArchivio(S("vecchio"))) == ComeArchiviati(vecchio));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError,
+                             EngineStore::TConnection::Open(TabellaArchivio(S("vecchio")), {}));
+    QCOMPARE(Hash(TabellaAnno(2010)), anno2010);
+    QVERIFY(!QFileInfo::exists(CartellaAnno(2005)));
+    QCOMPARE(Archivio::Leggi(S("Anno")), S("2010"));
+
+    archivi = ImportaParadox::CercaArchivi(m_vecchi->path());
+    QCOMPARE(archivi[0].identici, qsizetype(4));
+    QCOMPARE(archivi[1].identici, qsizetype(2));
+    QVERIFY(archivi[0].nuovi.empty() && archivi[1].nuovi.empty());
+}
+
+// A name that names no folder of its own inside the data root (here the root's parent) is refused by the
+// writing itself, before anything is made, whatever the list says; the import tells it for that archive.
+void TstImportaParadox::folderNameThatIsNoArchive()
+{
+    TArchivioPrecedente archivio;
+    archivio.cartella = S("..");
+    archivio.nuovi = GiorniDiProva(QDate(2009, 1, 1), 3);
+    const QStringList radice = QDir(m_env->Root).entryList(QDir::AllEntries | QDir::Hidden);
+    const QStringList sopra = QDir(m_env->Root + S("..")).entryList(QDir::AllEntries | QDir::Hidden);
+    const QByteArray anno2010 = Hash(TabellaAnno(2010));
+
+    const std::vector<TEsitoImport> esiti = ImportaParadox::Importa({archivio});
+    QCOMPARE(esiti.size(), size_t(1));
+    QCOMPARE(esiti[0].importati, qsizetype(0));
+    QCOMPARE(ImportaParadox::Riepilogo(esiti),
+             S("Giorni importati:\r..: NON IMPORTATO (NOME DI ARCHIVIO NON VALIDO: ..)"));
+    QCOMPARE(QDir(m_env->Root).entryList(QDir::AllEntries | QDir::Hidden), radice);
+    QCOMPARE(QDir(m_env->Root + S("..")).entryList(QDir::AllEntries | QDir::Hidden), sopra);
+    QCOMPARE(Hash(TabellaAnno(2010)), anno2010);
 }
 
 // The program's own data folder chosen by mistake: its archives are listed as such and left alone.

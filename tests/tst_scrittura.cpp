@@ -1,5 +1,5 @@
-// Days written into several year archives at once: each to its year, all or nothing, also when the
-// writing process is killed.
+// Days written into several year archives at once: each to its year, or a whole batch to one named
+// archive; all or nothing, also when the writing process is killed.
 
 #include "ExchangeSupport.h"
 
@@ -60,6 +60,9 @@ private slots:
     void cleanup();
 
     void eachDayToItsYear();
+    void batchToNamedArchive();
+    void nameThatIsNoArchive_data();
+    void nameThatIsNoArchive();
     void failureLeavesEveryArchive_data();
     void failureLeavesEveryArchive();
     void killedWriterLeavesAllOrNothing();
@@ -102,6 +105,67 @@ void TstScrittura::eachDayToItsYear()
     QCOMPARE(QDir(FDB->Session1->AliasPath(QStringLiteral("DNortav09"))).canonicalPath(),
              QDir(CartellaAnno(2010)).canonicalPath());
     QVERIFY(m_env->Messages.Texts().isEmpty());
+}
+
+// A named batch goes whole to its archive, created protected when missing, whatever the days' dates: a day
+// of 2010 and an undated one into 2009, days of 2005 into "vecchio"; 2010 and the working year stay.
+void TstScrittura::batchToNamedArchive()
+{
+    std::vector<TGiornoDiario> giorni = GiorniDiProva(QDate(2009, 12, 30), 4);
+    giorni[1].data = QDate();
+    const std::vector<TGiornoDiario> vecchio = GiorniDiProva(QDate(2005, 1, 1), 3);
+    const QByteArray hash2010 = Hash(TabellaAnno(2010));
+    qsizetype ultimo = 0;
+    AggiungiGiorni(QStringLiteral("2009"), giorni, [&](qsizetype scritti) { ultimo = scritti; });
+    QCOMPARE(ultimo, qsizetype(giorni.size()));
+    AggiungiGiorni(QStringLiteral("vecchio"), vecchio);
+    AggiungiGiorni(QStringLiteral("vecchio"), {giorni[1]});
+
+    QVERIFY(LeggiGiorni(TabellaAnno(2009)) == giorni);
+    std::vector<TGiornoDiario> attesi = vecchio;
+    attesi.push_back(giorni[1]);
+    QVERIFY(LeggiGiorni(TabellaArchivio(QStringLiteral("vecchio"))) == attesi);
+    QCOMPARE(TabellaArchivio(QStringLiteral("vecchio")), m_env->Root + QStringLiteral("vecchio/Nortav.DB"));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError,
+                             EngineStore::TConnection::Open(TabellaArchivio(QStringLiteral("vecchio")), {}));
+    QCOMPARE(Hash(TabellaAnno(2010)), hash2010);
+    QVERIFY(!QFileInfo::exists(CartellaAnno(2005)));
+    QCOMPARE(Archivio::Leggi(QStringLiteral("Anno")), QStringLiteral("2010"));
+}
+
+void TstScrittura::nameThatIsNoArchive_data()
+{
+    QTest::addColumn<QString>("nome");
+    QTest::newRow("empty: the data root") << QString();
+    QTest::newRow("the data root") << QStringLiteral(".");
+    QTest::newRow("its parent") << QStringLiteral("..");
+    QTest::newRow("a deeper path") << QStringLiteral("2010/dentro");
+    QTest::newRow("outside the root") << QStringLiteral("../fuori");
+}
+
+// A name that is no folder level of its own inside the data root is refused before anything is made.
+void TstScrittura::nameThatIsNoArchive()
+{
+    QFETCH(QString, nome);
+    const auto elenco = [](const QString& cartella) {
+        return QDir(cartella).entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+    };
+    const QStringList radice = elenco(m_env->Root), sopra = elenco(m_env->Root + QStringLiteral(".."));
+    const QStringList anno2010 = elenco(CartellaAnno(2010));
+    const QByteArray hash2010 = Hash(TabellaAnno(2010));
+    const QString errore = QStringLiteral("NOME DI ARCHIVIO NON VALIDO: ") + nome;
+
+    QVERIFY_THROWS_EXCEPTION(EEngineError, AggiungiGiorni(nome, GiorniDiProva(QDate(2010, 1, 1), 3)));
+    try {
+        CreaArchivio(nome);
+        QFAIL("created");
+    } catch (const EEngineError& e) {
+        QCOMPARE(e.Message(), errore);
+    }
+    QCOMPARE(elenco(m_env->Root), radice);
+    QCOMPARE(elenco(m_env->Root + QStringLiteral("..")), sopra);
+    QCOMPARE(elenco(CartellaAnno(2010)), anno2010);
+    QCOMPARE(Hash(TabellaAnno(2010)), hash2010);
 }
 
 void TstScrittura::failureLeavesEveryArchive_data()
