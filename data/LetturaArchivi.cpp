@@ -3,6 +3,7 @@
 #include "data/EngineStore.h"
 #include "data/F_Conf.h"
 #include "data/F_DB.h"
+#include "data/Statement.h"
 #include "settings/ZepDll.h"
 
 #include <QDir>
@@ -89,15 +90,15 @@ const QStringList& ColonneDiario()
 
 QString NomeTabella(const QString& nome)
 {
-    QString file = nome;
-    while (file.endsWith(u' '))
-        file.chop(1);
-    if (file.isEmpty() || file == u"." || file == u"..")
+    // The engine's one rule for a table file name; quotes are refused as well, since the statements that
+    // name the table could not hold them.
+    if (nome.contains(u'"') || nome.contains(u'\''))
         return {};
-    for (QChar c : file)
-        if (QStringView(u"/\\:\"'").contains(c) || c.category() == QChar::Other_Control)
-            return {};
-    return file;
+    try {
+        return TableFileName(nome);
+    } catch (const EEngineError&) {
+        return {};
+    }
 }
 
 TLettura LeggiArchivi(const QString& cartellaDati, const QString& tabella, const QStringList& passwords,
