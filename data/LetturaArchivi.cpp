@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <variant>
 
 namespace LetturaArchivi
 {
@@ -17,17 +18,11 @@ namespace LetturaArchivi
 namespace
 {
 
+// The diary's columns as the program creates them, read from its one column list.
 std::vector<TColumnDef> DefinizioniDiario()
 {
-    std::vector<TColumnDef> colonne = {{QStringLiteral("OrdNum"), TFieldType::AutoInc},
-                                       {QStringLiteral("Data"), TFieldType::Date}};
-    for (int n = 1; n <= 10; ++n) {
-        const QString numero = QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
-        colonne.push_back({QStringLiteral("ORACont") + numero, TFieldType::Time});
-        colonne.push_back({QStringLiteral("Val") + numero, TFieldType::Float});
-    }
-    colonne.push_back({QStringLiteral("Note"), TFieldType::Memo});
-    return colonne;
+    const TStatement creazione = ParseStatement(QStringLiteral("CREATE TABLE \"Nortav.DB") + SchemaDiario);
+    return std::get<TCreateTable>(creazione).columns;
 }
 
 const std::vector<TColumnDef>& Diario()
