@@ -49,9 +49,6 @@ void TFF_About::ApplyLook()
     background.setColor(QPalette::Window, Qt::white);
     setPalette(background);
 
-    ShowStretched(ui->Image1, QStringLiteral(":/images/logo.svg"));
-    ShowStretched(ui->Image4, QStringLiteral(":/images/maker.svg"));
-
     ui->Label2->setFont(PixelFont(QStringLiteral("Tahoma"), 13, true));
     QPalette red = ui->Label2->palette();
     red.setColor(QPalette::WindowText, Qt::red);
@@ -77,6 +74,21 @@ void TFF_About::Image4Click()
 void TFF_About::Button1Click()
 {
     accept();
+}
+
+// The window is created at start-up but seldom opened: its drawings are rendered when it first shows.
+void TFF_About::DrawLogos()
+{
+    ShowStretched(ui->Image1, QStringLiteral(":/images/logo.svg"));
+    ShowStretched(ui->Image4, QStringLiteral(":/images/maker.svg"));
+    m_logosDrawn = true;
+}
+
+void TFF_About::showEvent(QShowEvent* event)
+{
+    if (!m_logosDrawn)
+        DrawLogos();
+    QDialog::showEvent(event);
 }
 
 bool TFF_About::eventFilter(QObject* watched, QEvent* event)

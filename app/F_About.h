@@ -29,9 +29,13 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override; // turns a click on Image4 into Image4Click
+    void showEvent(QShowEvent* event) override;                  // draws the logos on the first show
 
 private:
     void ApplyLook();
+    void DrawLogos();
+
+    bool m_logosDrawn = false;
 
     std::unique_ptr<Ui::TFF_About> ui;
 };

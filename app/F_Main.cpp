@@ -280,8 +280,11 @@ void TFMain::ImportaDati1Click()
 void TFMain::ImportaArchiviPrecedenti1Click()
 {
     const QString cartella = TFImportaArchivi::ScegliCartella(this);
-    if (!cartella.isEmpty())
-        FImportaArchivi->ShowModal(cartella);
+    if (cartella.isEmpty())
+        return;
+    if (!FImportaArchivi) // made on first use; the program destroys it with the other windows
+        FImportaArchivi = new TFImportaArchivi(this);
+    FImportaArchivi->ShowModal(cartella);
 }
 
 void TFMain::BackupArchivi1Click()

@@ -74,7 +74,6 @@ TProgram::TProgram()
         FF_About = new TFF_About;
         FCambioAnno = new TFCambioAnno(FMain);
         FCreaArchivio = new TFCreaArchivio(FMain);
-        FImportaArchivi = new TFImportaArchivi(FMain);
     } catch (...) {
         DestroyAll();
         throw;

@@ -122,6 +122,7 @@ void TstAbout::fonts()
 
 void TstAbout::imagesShowTheLogos()
 {
+    FF_About->show(); // the drawings are rendered when the window first shows
     for (const char* name : {"Image1", "Image4"}) {
         auto* image = Control<QLabel>(name);
         const QPixmap pixmap = image->pixmap();

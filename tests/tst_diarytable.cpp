@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QIcon>
 
 #include <memory>
 #include <optional>
@@ -47,6 +48,7 @@ private slots:
 
     void schemaLiteral();
     void dataModule();
+    void toolbarImagesDrawAsTheirFiles();
     void createdTableIsEmptyWithTheDiaryColumns();
     void protectedTableOpensOnceTheSessionKnowsThePassword();
     void protectingAMissingTableRaises();
@@ -126,6 +128,19 @@ void TestDiaryTable::dataModule()
     QCOMPARE(FDB->DS_QGEN->DataSet(), FDB->QGEN);
     QCOMPARE(FDB->DS_Nortav->DataSet(), FDB->T_Nortav);
     QCOMPARE(FDB->ImageList2BIG.size(), 10);
+}
+
+// The images are read on first use; drawn, each must match its file, in every mode the toolbars use.
+void TestDiaryTable::toolbarImagesDrawAsTheirFiles()
+{
+    for (int i = 0; i < FDB->ImageList2BIG.size(); ++i) {
+        const QIcon file(QStringLiteral(":/images/toolbar/%1.svg").arg(i));
+        const QIcon& image = FDB->ImageList2BIG.at(i);
+        QVERIFY(!image.isNull());
+        QCOMPARE(image.actualSize(QSize(32, 32)), QSize(32, 32));
+        for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active})
+            QCOMPARE(image.pixmap(32, 32, mode).toImage(), file.pixmap(32, 32, mode).toImage());
+    }
 }
 
 void TestDiaryTable::createdTableIsEmptyWithTheDiaryColumns()
