@@ -29,7 +29,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override; // turns a click on Image4 into Image4Click
-    void showEvent(QShowEvent* event) override;                  // draws the logos on the first show
+    void showEvent(QShowEvent* event) override;                 // draws the logos on the first show
 
 private:
     void ApplyLook();

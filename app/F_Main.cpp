@@ -282,8 +282,10 @@ void TFMain::ImportaArchiviPrecedenti1Click()
     const QString cartella = TFImportaArchivi::ScegliCartella(this);
     if (cartella.isEmpty())
         return;
-    if (!FImportaArchivi) // made on first use; the program destroys it with the other windows
+    if (!FImportaArchivi) { // made on first use; goes with this window or with the program's other windows
         FImportaArchivi = new TFImportaArchivi(this);
+        connect(FImportaArchivi, &QObject::destroyed, [] { FImportaArchivi = nullptr; });
+    }
     FImportaArchivi->ShowModal(cartella);
 }
 
