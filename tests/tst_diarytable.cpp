@@ -139,7 +139,9 @@ void TestDiaryTable::toolbarImagesDrawAsTheirFiles()
         QVERIFY(!image.isNull());
         QCOMPARE(image.actualSize(QSize(32, 32)), QSize(32, 32));
         for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active})
-            QCOMPARE(image.pixmap(32, 32, mode).toImage(), file.pixmap(32, 32, mode).toImage());
+            for (const qreal ratio : {1.0, 2.0}) // a high-density screen asks for twice the pixels
+                QCOMPARE(image.pixmap(QSize(32, 32), ratio, mode).toImage(),
+                         file.pixmap(QSize(32, 32), ratio, mode).toImage());
     }
 }
 
