@@ -16,6 +16,10 @@ PACKAGES=(
 if [[ "${FUZZ:-0}" == 1 ]]; then
   PACKAGES+=(clang libclang-rt-14-dev)
 fi
+# bench/profile.sh counts instructions under valgrind's callgrind.
+if [[ "${PROFILE:-0}" == 1 ]]; then
+  PACKAGES+=(valgrind)
+fi
 if [[ "${1:-}" == --list ]]; then
   printf '%s\n' "${PACKAGES[@]}"
   exit 0

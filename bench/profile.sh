@@ -8,7 +8,7 @@
 #   ./bench/profile.sh start      only one of them
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./setup.sh
+PROFILE=1 ./setup.sh # adds valgrind to the project's list
 build=build-bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target bench_engine bench_app bench_bare
